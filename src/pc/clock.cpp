@@ -1,0 +1,45 @@
+#include "pc/clock.h"
+
+#include <algorithm>
+
+namespace pc {
+
+void Clock::Add(Timer& timer) { timers_.push_back(&timer); }
+
+void Clock::Remove(Timer& timer) {
+  std::erase(timers_, &timer);
+  Recompute();
+}
+
+void Clock::Schedule(Timer& timer, Nanos at) {
+  timer.due_ = at;
+  next_due_ = std::min(next_due_, at);
+}
+
+void Clock::Cancel(Timer& timer) {
+  timer.due_ = kNever;
+  Recompute();
+}
+
+void Clock::Recompute() {
+  next_due_ = kNever;
+  for (const Timer* t : timers_) next_due_ = std::min(next_due_, t->due_);
+}
+
+// Timers fire in the order of their due times (the earlier registered first on a tie), each seeing
+// the machine as it stood at that moment: nothing that happens later has happened yet.
+void Clock::RunDue() {
+  for (;;) {
+    Timer* first = nullptr;
+    for (Timer* t : timers_) {
+      if (t->due_ <= now_ && (first == nullptr || t->due_ < first->due_)) first = t;
+    }
+    if (first == nullptr) break;
+    const Nanos due = first->due_;
+    first->due_ = kNever;
+    first->on_due_(due);
+  }
+  Recompute();
+}
+
+}  // namespace pc

@@ -1,0 +1,111 @@
+// The PC the intro runs on: it owns every device and is what the intro talks to, as a DOS program
+// talks to its machine: ports, memory at segment:offset, software interrupts, cli and sti.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "pc/bios.h"
+#include "pc/clock.h"
+#include "pc/cpu.h"
+#include "pc/dos.h"
+#include "pc/io_bus.h"
+#include "pc/memory.h"
+#include "pc/pic.h"
+#include "pc/pit.h"
+
+namespace pc {
+
+class Vga;
+class VideoBios;
+class Gf1;
+
+struct MachineConfig {
+  std::uint32_t conventional_kb = 640;
+  // The sound card's base port (200h..280h), or none for a machine without one.
+  std::optional<std::uint16_t> gus_base = 0x240;
+};
+
+class Machine {
+ public:
+  explicit Machine(const MachineConfig& config = {});
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  const MachineConfig& config() const { return config_; }
+  Clock& clock() { return clock_; }
+  Memory& memory() { return memory_; }
+  const Memory& memory() const { return memory_; }
+  Cpu& cpu() { return cpu_; }
+  IoBus& bus() { return bus_; }
+  Pic& pic() { return pic_; }
+  Pit& pit() { return pit_; }
+  Bios& bios() { return bios_; }
+  Dos& dos() { return dos_; }
+  Vga& vga() { return *vga_; }
+  VideoBios& video_bios() { return *video_bios_; }
+  Gf1* gus() { return gus_.get(); }
+
+  // Port accesses. Each costs one I/O cycle: the clock advances first (so whatever was due by
+  // then has happened), the access takes place, and a pending interrupt is taken after it.
+  std::uint8_t In8(std::uint16_t port) {
+    clock_.advance(kIoCycleNs);
+    const std::uint8_t v = bus_.In8(port);
+    if (tracer_) tracer_->Access(clock_.now(), IoDirection::kIn, 8, port, v);
+    if (pic_.has_request() && cpu_.interrupts_enabled()) ServiceInterrupts();
+    return v;
+  }
+  void Out8(std::uint16_t port, std::uint8_t v) {
+    clock_.advance(kIoCycleNs);
+    bus_.Out8(port, v);
+    if (tracer_) tracer_->Access(clock_.now(), IoDirection::kOut, 8, port, v);
+    if (pic_.has_request() && cpu_.interrupts_enabled()) ServiceInterrupts();
+  }
+  std::uint16_t In16(std::uint16_t port) {
+    clock_.advance(kIoCycleNs);
+    const std::uint16_t v = bus_.In16(port);
+    if (tracer_) tracer_->Access(clock_.now(), IoDirection::kIn, 16, port, v);
+    if (pic_.has_request() && cpu_.interrupts_enabled()) ServiceInterrupts();
+    return v;
+  }
+  void Out16(std::uint16_t port, std::uint16_t v) {
+    clock_.advance(kIoCycleNs);
+    bus_.Out16(port, v);
+    if (tracer_) tracer_->Access(clock_.now(), IoDirection::kOut, 16, port, v);
+    if (pic_.has_request() && cpu_.interrupts_enabled()) ServiceInterrupts();
+  }
+  // REP OUTSB: one byte access per element, in order.
+  void OutString8(std::uint16_t port, FarPtr from, std::uint16_t count);
+
+  void Int86(std::uint8_t vector, Regs& regs);
+  void Cli() { cpu_.Cli(); }
+  void Sti() { cpu_.Sti(); }
+
+  void SetIoTrace(IoTraceSink* sink) { tracer_ = sink; }
+
+  // Lets virtual time pass with the processor halted (HLT in a loop): for tests and for the
+  // host between runs, never for the intro, which only ever waits by polling ports.
+  void RunFor(Nanos duration);
+
+ private:
+  void ServiceInterrupts();
+
+  MachineConfig config_;
+  Clock clock_;
+  Memory memory_;
+  Cpu cpu_;
+  IoBus bus_;
+  Pic pic_;
+  Pit pit_;
+  Bios bios_;
+  Dos dos_;
+  std::unique_ptr<Vga> vga_;
+  std::unique_ptr<VideoBios> video_bios_;
+  std::unique_ptr<Gf1> gus_;
+  IoTraceSink* tracer_ = nullptr;
+};
+
+}  // namespace pc

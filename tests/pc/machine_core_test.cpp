@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pc/machine.h"
+#include "pc/runtime.h"
+
+namespace {
+
+using pc::FarPtr;
+using pc::Machine;
+using pc::Regs;
+
+constexpr FarPtr kTestHandler{0x2000, 0x0000};
+
+// Programs counter 0 the way a program does: mode byte, then low and high byte.
+void SetDivisor(Machine& m, std::uint16_t divisor) {
+  m.Out8(0x43, 0x36);
+  m.Out8(0x40, static_cast<std::uint8_t>(divisor));
+  m.Out8(0x40, static_cast<std::uint8_t>(divisor >> 8));
+}
+
+// Counts IRQ0s on vector 8, acknowledging each one unless told not to.
+struct TickCounter {
+  Machine& m;
+  int count = 0;
+  TickCounter(Machine& machine, bool acknowledge) : m(machine) {
+    m.cpu().Register(kTestHandler, [this, acknowledge](Regs&) {
+      ++count;
+      if (acknowledge) m.Out8(0x20, 0x20);
+    });
+    m.cpu().SetVector(8, kTestHandler);
+  }
+};
+
+TEST(Pit, InterruptRateFollowsTheDivisor) {
+  struct Case {
+    std::uint16_t divisor;
+    int expected_per_second;
+  };
+  for (const Case c : {Case{22512, 53}, Case{0, 18}}) {
+    Machine m;
+    TickCounter ticks(m, true);
+    SetDivisor(m, c.divisor);
+    ticks.count = 0;
+    m.RunFor(10 * pc::kNanosPerSecond);
+    EXPECT_EQ(ticks.count / 10, c.expected_per_second) << "divisor " << c.divisor;
+    // 1193182 / 22512 = 53.0012; 1193182 / 65536 = 18.2065
+    const double rate = ticks.count / 10.0;
+    EXPECT_NEAR(rate, 1193182.0 / (c.divisor == 0 ? 65536 : c.divisor), 0.11);
+  }
+}
+
+TEST(Bios, TickCountAdvancesOnlyUnderItsOwnHandler) {
+  Machine m;
+  m.RunFor(pc::kNanosPerSecond);
+  const std::uint32_t after_one_second = m.bios().tick_count();
+  EXPECT_EQ(after_one_second, 18u);
+
+  TickCounter owner(m, true);  // takes vector 8 and never passes a tick on
+  m.RunFor(pc::kNanosPerSecond);
+  EXPECT_EQ(m.bios().tick_count(), after_one_second);
+  EXPECT_GE(owner.count, 18);
+}
+
+TEST(Pic, InServiceLineBlocksUntilEndOfInterrupt) {
+  Machine m;
+  TickCounter ticks(m, false);
+  m.RunFor(pc::kNanosPerSecond);
+  EXPECT_EQ(ticks.count, 1) << "no second IRQ0 without an end of interrupt";
+  m.Out8(0x20, 0x20);  // the pending request goes in right after the EOI
+  EXPECT_EQ(ticks.count, 2);
+}
+
+TEST(Cpu, CliHoldsAnInterruptBackAndStiLetsItIn) {
+  Machine m;
+  TickCounter ticks(m, true);
+  m.Cli();
+  m.RunFor(200 * 1'000'000);  // several periods of 54.9 ms
+  EXPECT_EQ(ticks.count, 0);
+  m.Sti();
+  m.In8(0x300);  // the next instruction boundary with time passing
+  EXPECT_EQ(ticks.count, 1) << "one pending request, however many edges arrived";
+}
+
+TEST(Dos, VectorsSetAndGetReachTheHandlerWithTheCallersRegisters) {
+  Machine m;
+  Regs seen;
+  m.cpu().Register(kTestHandler, [&](Regs& r) {
+    seen = r;
+    r.cx = 0xBEEF;
+  });
+  Regs set;
+  set.ax = 0x2568;
+  set.ds = kTestHandler.segment;
+  set.dx = kTestHandler.offset;
+  m.Int86(0x21, set);
+
+  Regs get;
+  get.ax = 0x3568;
+  m.Int86(0x21, get);
+  EXPECT_EQ(get.es, kTestHandler.segment);
+  EXPECT_EQ(get.bx, kTestHandler.offset);
+
+  Regs call;
+  call.ax = 0x1234;
+  call.bx = 0x0A0B;
+  call.dx = 0x5678;
+  call.es = 0x9ABC;
+  call.si = 7;
+  m.Int86(0x68, call);
+  EXPECT_EQ(seen.ax, 0x1234);
+  EXPECT_EQ(seen.bx, 0x0A0B);
+  EXPECT_EQ(seen.dx, 0x5678);
+  EXPECT_EQ(seen.es, 0x9ABC);
+  EXPECT_EQ(seen.si, 7);
+  EXPECT_EQ(call.cx, 0xBEEF);
+  EXPECT_FALSE(m.cpu().interrupts_enabled() && (seen.flags & pc::kInterruptFlag) == 0);
+}
+
+Regs DosCall(Machine& m, std::uint16_t ax, std::uint16_t bx = 0, std::uint16_t es = 0) {
+  Regs r;
+  r.ax = ax;
+  r.bx = bx;
+  r.es = es;
+  m.Int86(0x21, r);
+  return r;
+}
+
+TEST(Dos, AllocateUntilMemoryRunsOutThenFreeMakesItUsable) {
+  Machine m;
+  std::vector<std::uint16_t> blocks;
+  for (;;) {
+    const Regs r = DosCall(m, 0x4800, 0x1000);  // 64 KB at a time
+    if (r.carry()) {
+      EXPECT_EQ(r.ax, 8);
+      EXPECT_EQ(r.bx, m.dos().LargestFree());
+      EXPECT_LT(r.bx, 0x1000);
+      // The largest block is exactly what can still be had.
+      const Regs rest = DosCall(m, 0x4800, r.bx);
+      EXPECT_FALSE(rest.carry());
+      EXPECT_TRUE(DosCall(m, 0x4800, 1).carry());
+      blocks.push_back(rest.ax);
+      break;
+    }
+    blocks.push_back(r.ax);
+  }
+  ASSERT_GE(blocks.size(), 9u);
+  EXPECT_FALSE(DosCall(m, 0x4900, 0, blocks[3]).carry());
+  const Regs again = DosCall(m, 0x4800, 0x1000);
+  EXPECT_FALSE(again.carry());
+  EXPECT_EQ(again.ax, blocks[3]);
+  EXPECT_TRUE(DosCall(m, 0x4900, 0, 0x1234).carry()) << "freeing what was never allocated";
+}
+
+TEST(Bus, PollingAnUnclaimedPortCostsOneCyclePerRead) {
+  Machine m;
+  const pc::Nanos start = m.clock().now();
+  for (int i = 0; i < 1000; ++i) EXPECT_EQ(m.In8(0x300), 0xFF);
+  EXPECT_EQ(m.clock().now() - start, 1000 * pc::kIoCycleNs);
+  EXPECT_EQ(m.In16(0x2F0), 0xFFFF);
+}
+
+// A program that asks its heap for more than there is.
+class GreedyProgram : public pc::Program {
+ public:
+  void Build(pc::ProgramImage& image) override { image.AddZeroed("data", 300 * 1024); }
+  void Main(pc::Runtime& rt) override {
+    rt.GetMem(65535);
+    rt.WriteLine("not reached");
+  }
+};
+
+TEST(Runtime, HeapOverflowEndsWithRuntimeError203) {
+  Machine m(pc::MachineConfig{.conventional_kb = 380, .gus_base = std::nullopt});
+  std::string out;
+  m.dos().SetStandardOutput([&](std::span<const std::uint8_t> b) { out.append(b.begin(), b.end()); });
+  const pc::FarPtr divide_error = m.cpu().Vector(0);
+  pc::Runtime rt(m);
+  GreedyProgram program;
+  EXPECT_EQ(rt.Execute(program), 203);
+  EXPECT_TRUE(out.starts_with("Runtime error 203 at ")) << out;
+  EXPECT_TRUE(out.ends_with(".\r\n")) << out;
+  EXPECT_EQ(out.size(), std::string("Runtime error 203 at 0000:0000.\r\n").size());
+  EXPECT_EQ(m.cpu().Vector(0), divide_error) << "the runtime puts its vectors back";
+}
+
+class TidyProgram : public pc::Program {
+ public:
+  pc::ProgramImage::Item data = 0;
+  pc::FarPtr block;
+  void Build(pc::ProgramImage& image) override {
+    static const std::uint8_t bytes[] = {1, 2, 3};
+    image.AddData("bytes", bytes);
+    data = image.AddZeroed("zeroed", 100);
+  }
+  void Main(pc::Runtime& rt) override {
+    block = rt.GetMem(65535);
+    rt.AddExitProc([&rt] { rt.WriteLine("exit proc"); });
+    rt.WriteLine("hello");
+  }
+};
+
+TEST(Runtime, LoadsTheImageAndEndsWithExitProcsAndCode0) {
+  Machine m;
+  std::string out;
+  m.dos().SetStandardOutput([&](std::span<const std::uint8_t> b) { out.append(b.begin(), b.end()); });
+  pc::Runtime rt(m);
+  TidyProgram program;
+  EXPECT_EQ(rt.Execute(program), 0);
+  EXPECT_EQ(out, "hello\r\nexit proc\r\n");
+  EXPECT_EQ(program.block.offset, 0) << "heap blocks start on a paragraph";
+  EXPECT_EQ(rt.image().Address(program.data).offset, 0);
+  EXPECT_EQ(m.memory().Read8(rt.image().Address(program.data)), 0);
+}
+
+}  // namespace
