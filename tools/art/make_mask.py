@@ -3,7 +3,8 @@
 
 Inside the letters the plasma adds 128, which moves its colours onto the grey
 ramp of the plasma palette; so the mask only needs a clean, hard-edged shape.
-It is drawn large, squeezed sideways to fill the band, and thresholded at half
+It is drawn large in condensed bold, squeezed sideways to fill the band, and
+thresholded at half
 coverage so no stray pixel survives along the curves.
 """
 import sys
@@ -21,7 +22,7 @@ SUPER = 8
 
 def build():
     width, height = RIGHT - LEFT + 1, BOTTOM - TOP + 1
-    cov = artlib.glyph_coverage(WORD, artlib.SANS_BOLD, height * SUPER)
+    cov = artlib.glyph_coverage(WORD, artlib.DEJAVU + "DejaVuSansCondensed-Bold.ttf", height * SUPER)
     # Fit the height; the width follows unless it overflows the band.
     w = min(width, int(round(cov.shape[1] * height / cov.shape[0])))
     small = artlib.resample(cov, w, height)

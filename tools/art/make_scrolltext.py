@@ -54,7 +54,31 @@ def build():
     s = text()
     block = s.encode("ascii") + b"\x1a" + bytes(12)
     assert len(block) == 1526
-    return {"ScrollText.bin": block}, {}
+    return {"ScrollText.bin": block}, {"scroller_scene.png": scene(s)}
+
+
+def scene(s):
+    """The scroller as it looks mid-scroll: the first characters in the band, the
+    logo below, stretched to a 4:3 screen."""
+    import numpy as np
+    from PIL import Image
+    import artlib
+    import make_font
+    import make_logo
+    logo_blocks, _ = make_logo.build()
+    logo = np.frombuffer(logo_blocks["LogoBlock.bin"][:64000], dtype=np.uint8).reshape(200, 320)
+    font = make_font.font_picture()
+    band = np.zeros((32, 11 * 32), dtype=np.uint8)
+    for i, ch in enumerate(s[:11]):
+        for k, row in enumerate(make_font.GRID):
+            if ch in row:
+                j = row.index(ch)
+                band[:, 32 * i:32 * i + 32] = font[32 * k:32 * k + 32, 32 * j:32 * j + 32]
+    screen = np.zeros((200, 320), dtype=np.uint8)
+    screen[:31] = band[:31, 12:332]
+    screen[31:] = logo[:169]
+    img = artlib.preview(screen, logo_blocks["LogoBlock.bin"][64000:])
+    return img.resize((640, 480), Image.NEAREST)
 
 
 if __name__ == "__main__":

@@ -18,6 +18,7 @@ import math
 import sys
 
 import numpy as np
+from PIL import Image
 
 import artlib
 
@@ -129,7 +130,22 @@ def build():
     grid[:ROWS] = tex
     tiled = np.tile(grid, (2, 2))
     return {"TextureBlock.bin": block}, {"texture.png": artlib.preview(tex[:ART_ROWS], pal, 2),
-                                         "texture_tiled.png": artlib.preview(tiled, pal)}
+                                         "texture_tiled.png": artlib.preview(tiled, pal),
+                                         "rotozoom_views.png": views(grid, pal)}
+
+
+def views(grid, pal):
+    """Four screens as the rotozoom might show them, far to near (texels per pixel
+    30, 6, 1 and 60/256), point-sampled like the scene itself."""
+    out = Image.new("RGB", (640, 400))
+    y, x = np.mgrid[0:200, 0:320].astype(np.float64)
+    x, y = x - 160, y - 100
+    for i, (step, turn) in enumerate([(30.0, 0.5), (6.0, 0.3), (1.0, 0.7), (60 / 256, 0.4)]):
+        u = (x * math.cos(turn) - y * math.sin(turn)) * step + CX
+        v = (x * math.sin(turn) + y * math.cos(turn)) * step + CY
+        img = grid[np.floor(v).astype(int) % 256, np.floor(u).astype(int) % 256]
+        out.paste(artlib.preview(img, pal), ((i % 2) * 320, (i // 2) * 200))
+    return out
 
 
 if __name__ == "__main__":
