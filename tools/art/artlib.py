@@ -52,25 +52,6 @@ def dilate(m, r=1, square=False):
     return out
 
 
-def distance_inside(m, limit):
-    """Approximate Euclidean distance (in pixels) from each inside pixel to the outside,
-    capped at limit; exact enough for bevels because it is smoothed afterwards."""
-    h, w = m.shape
-    inf = float(limit + 1)
-    d = np.where(m, inf, 0.0)
-    offsets = [(dx, dy) for dy in range(-limit - 1, limit + 2) for dx in range(-limit - 1, limit + 2)]
-    outside = ~m
-    best = np.full((h, w), inf)
-    for dx, dy in offsets:
-        dist = (dx * dx + dy * dy) ** 0.5
-        if dist > limit + 1:
-            continue
-        hit = shift(outside, dx, dy) if (dx or dy) else outside
-        best = np.where(hit & (dist < best), dist, best)
-    # pixels at the picture border count as touching the outside
-    return np.where(m, np.minimum(best, inf), 0.0)
-
-
 def blur(a, passes=1):
     """3x3 binomial blur, edges clamped."""
     for _ in range(passes):

@@ -37,8 +37,8 @@ OUTLINE, SHADOW_DEEP, SHADOW = 13, 14, 15
 RAMP0, RAMP1 = 21, 243
 DARKS = [
     (10, 12, 26),   # 13 outline
-    (3, 3, 8),      # 14 shadow
-    (5, 5, 12),     # 15 shadow rim
+    (4, 4, 11),     # 14 shadow
+    (7, 7, 17),     # 15 shadow rim
     (0, 0, 0), (0, 0, 0), (0, 0, 0), (0, 0, 0), (0, 0, 0),
 ]
 # Sky above the horizon, ground below it; positions along the ramp 0..1.

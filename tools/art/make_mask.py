@@ -4,8 +4,7 @@
 Inside the letters the plasma adds 128, which moves its colours onto the grey
 ramp of the plasma palette; so the mask only needs a clean, hard-edged shape.
 It is drawn large in condensed bold, squeezed sideways to fill the band, and
-thresholded at half
-coverage so no stray pixel survives along the curves.
+thresholded at half coverage so no stray pixel survives along the curves.
 """
 import sys
 
