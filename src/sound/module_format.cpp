@@ -9,7 +9,9 @@ std::uint16_t Word(std::span<const std::uint8_t> bytes, std::size_t at) {
 
 }  // namespace
 
-std::uint8_t SongLength(std::span<const std::uint8_t> header) { return header[kSongLengthOffset]; }
+std::uint8_t SongLength(std::span<const std::uint8_t> header) {
+  return header[kSongLengthOffset];
+}
 
 std::uint8_t RestartPosition(std::span<const std::uint8_t> header) {
   return header[kRestartOffset];
@@ -38,7 +40,8 @@ SampleRecord ReadSampleRecord(std::span<const std::uint8_t> header, std::size_t 
 
 std::size_t TotalSampleBytes(std::span<const std::uint8_t> header) {
   std::size_t total = 0;
-  for (std::size_t n = 1; n <= kSampleSlots; ++n) total += ReadSampleRecord(header, n).LengthBytes();
+  for (std::size_t n = 1; n <= kSampleSlots; ++n)
+    total += ReadSampleRecord(header, n).LengthBytes();
   return total;
 }
 
@@ -57,7 +60,8 @@ Cell DecodeCell(std::span<const std::uint8_t, kCellSize> b) {
 
 Cell ReadCell(std::span<const std::uint8_t> song, std::size_t pattern, std::size_t row,
               std::size_t channel) {
-  const std::size_t at = kHeaderSize + kPatternSize * pattern + kRowSize * row + kCellSize * channel;
+  const std::size_t at =
+      kHeaderSize + kPatternSize * pattern + kRowSize * row + kCellSize * channel;
   return DecodeCell(song.subspan(at).first<kCellSize>());
 }
 

@@ -186,7 +186,9 @@ def lead(length, rate, f0):
         phase = 2 * np.pi * np.concatenate(([0.0], np.cumsum(freq[:-1]) / rate))
         bright = 1.0 / (1.0 + (h[None, :] / (3.0 + 9.0 * np.exp(-t / 0.25))[:, None]) ** 2)
         x += weight * additive(phase, pulse[None, :] * bright)
-    env = np.minimum(1.0, t / 0.004) * (0.7 + 0.3 * np.exp(-t / 0.12)) * np.exp(-t / 1.2)
+    # Driven into soft saturation: a thinner pulse would vanish under the bass and the pads.
+    x = np.tanh(2.6 * x / np.max(np.abs(x)))
+    env = np.minimum(1.0, t / 0.004) * (0.78 + 0.22 * np.exp(-t / 0.12)) * np.exp(-t / 2.0)
     return fade_edges(x * env, rate, 0.002, 0.08)
 
 
@@ -222,7 +224,7 @@ def bell(length, rate, f0):
     carrier = np.sin(2 * np.pi * f0 * t + index * np.sin(2 * np.pi * f0 * t))
     tine = 0.25 * np.sin(2 * np.pi * 7.0 * f0 * t) * np.exp(-t / 0.05)
     env = np.minimum(1.0, t / 0.002) * np.exp(-t / 0.55)
-    return fade_edges((carrier + tine) * env, rate, 0.001, 0.06)
+    return fade_edges(np.tanh(1.5 * (carrier + tine)) * env, rate, 0.001, 0.06)
 
 
 def to_bytes(x):
@@ -240,13 +242,13 @@ def make_instruments():
         # slot name, length, record volume, bytes
         ("kick", 2722, 64, normalise(kick(2722, playback_rate("A-2")), 0.97)),
         ("snare", 2700, 64, normalise(snare(2700, playback_rate("A-2")), 0.95)),
-        ("hihat", 2000, 40, normalise(hihat(2000, playback_rate("B-3")), 0.8)),
-        ("bass", 7730, 52, normalise(bass(7730, c2, concert_hz("C-", 2)), 0.95)),
-        ("lead", 8682, 46, normalise(lead(8682, c2, concert_hz("C-", 4)), 0.9)),
+        ("hihat", 2000, 63, normalise(hihat(2000, playback_rate("B-3")), 0.97)),
+        ("bass", 7730, 28, normalise(bass(7730, c2, concert_hz("C-", 2)), 0.95)),
+        ("lead", 8682, 63, normalise(lead(8682, c2, concert_hz("C-", 4)), 0.9)),
         ("pad", 14126, 30,
          normalise(pad(14126, c2, concert_hz("C-", 3), PAD_LOOP_START), 0.8)),
         ("pluck", 3288, 30, normalise(pluck(3288, c2, concert_hz("C-", 3)), 0.9)),
-        ("bell", 8808, 40, normalise(bell(8808, c2, concert_hz("C-", 4)), 0.9)),
+        ("bell", 8808, 63, normalise(bell(8808, c2, concert_hz("C-", 4)), 0.9)),
     ]
 
 
@@ -259,9 +261,9 @@ DRUM_STEPS = {
     "K": (KICK, "A-2", 64),
     "S": (SNARE, "A-2", 64),
     "s": (SNARE, "A-2", 24),
-    "h": (HAT, "B-3", 26),
-    "H": (HAT, "B-3", 40),
-    "o": (HAT, "G-3", 36),
+    "h": (HAT, "B-3", 29),
+    "H": (HAT, "B-3", 63),
+    "o": (HAT, "G-3", 52),
 }
 BASS_INTERVALS = {"R": 0, "O": 12, "F": 7, "m": 10}
 ECHO_DELAY = 3
