@@ -158,36 +158,47 @@ def hihat(length, rate):
     return fade_edges(x, rate, 0.0003, 0.008)
 
 
+OVERSAMPLE = 4
+
+
+def saturate(x, drive, length):
+    """tanh drive worked out at OVERSAMPLE times the rate, then cut back to below the sample's own
+    Nyquist limit: the overtones it adds would otherwise fold back as inharmonic whistles."""
+    spectrum = np.fft.rfft(np.tanh(drive * x))
+    spectrum[int(0.45 * length):] = 0.0
+    return np.fft.irfft(spectrum, len(x))[::OVERSAMPLE][:length]
+
+
 def bass(length, rate, f0):
-    t = np.arange(length) / rate
+    t = np.arange(length * OVERSAMPLE) / (rate * OVERSAMPLE)
     phase = 2 * np.pi * f0 * t
-    harmonics = int(0.45 * rate / f0)
-    h = np.arange(1, harmonics + 1)
+    h = np.arange(1, int(0.45 * rate / f0) + 1)
     cutoff = 260.0 + 1500.0 * np.exp(-t / 0.09)
     filt = 1.0 / (1.0 + ((h[None, :] * f0) / cutoff[:, None]) ** 4)
     saw = additive(phase, filt / h[None, :])
     sub = 0.6 * np.sin(phase)
-    env = (0.55 + 0.45 * np.exp(-t / 0.18)) * np.exp(-t / 1.4)
-    x = np.tanh(1.3 * (saw + sub) * env)
-    return fade_edges(x, rate, 0.002, 0.06)
+    # Falls back quickly after the pluck: the player cuts each note dead when the next one starts,
+    # and a quieter tail makes a smaller click.
+    env = (0.4 + 0.6 * np.exp(-t / 0.2)) * np.exp(-t / 1.0)
+    return fade_edges(saturate((saw + sub) * env, 1.3, length), rate, 0.002, 0.06)
 
 
 def lead(length, rate, f0):
-    t = np.arange(length) / rate
+    t = np.arange(length * OVERSAMPLE) / (rate * OVERSAMPLE)
     # Vibrato that sets in after the attack, as a player would bend a held note.
     depth = 0.006 * np.clip((t - 0.16) / 0.2, 0.0, 1.0)
-    harmonics = int(0.45 * rate / (f0 * 1.01))
-    h = np.arange(1, harmonics + 1)
+    h = np.arange(1, int(0.45 * rate / (f0 * 1.01)) + 1)
     duty = 0.28
     pulse = 2.0 / (np.pi * h) * np.sin(np.pi * h * duty)
-    x = np.zeros(length)
-    for detune, weight in ((0.9965, 0.5), (1.0035, 0.5)):
+    x = np.zeros(len(t))
+    for detune in (0.9965, 1.0035):
         freq = f0 * detune * (1.0 + depth * np.sin(2 * np.pi * 5.6 * t))
-        phase = 2 * np.pi * np.concatenate(([0.0], np.cumsum(freq[:-1]) / rate))
+        phase = 2 * np.pi * np.concatenate(([0.0], np.cumsum(freq[:-1]) / (rate * OVERSAMPLE)))
         bright = 1.0 / (1.0 + (h[None, :] / (3.0 + 9.0 * np.exp(-t / 0.25))[:, None]) ** 2)
-        x += weight * additive(phase, pulse[None, :] * bright)
+        x += 0.5 * additive(phase, pulse[None, :] * bright)
     # Driven into soft saturation: a thinner pulse would vanish under the bass and the pads.
-    x = np.tanh(2.6 * x / np.max(np.abs(x)))
+    x = saturate(x / np.max(np.abs(x)), 2.6, length)
+    t = t[::OVERSAMPLE]
     env = np.minimum(1.0, t / 0.004) * (0.78 + 0.22 * np.exp(-t / 0.12)) * np.exp(-t / 2.0)
     return fade_edges(x * env, rate, 0.002, 0.08)
 
@@ -219,12 +230,12 @@ def pluck(length, rate, f0):
 
 def bell(length, rate, f0):
     """Two-operator FM: a soft electric-piano bell that mellows as it rings."""
-    t = np.arange(length) / rate
+    t = np.arange(length * OVERSAMPLE) / (rate * OVERSAMPLE)
     index = 0.35 + 1.6 * np.exp(-t / 0.22)
     carrier = np.sin(2 * np.pi * f0 * t + index * np.sin(2 * np.pi * f0 * t))
     tine = 0.25 * np.sin(2 * np.pi * 7.0 * f0 * t) * np.exp(-t / 0.05)
     env = np.minimum(1.0, t / 0.002) * np.exp(-t / 0.55)
-    return fade_edges(np.tanh(1.5 * (carrier + tine)) * env, rate, 0.001, 0.06)
+    return fade_edges(saturate((carrier + tine) * env, 1.5, length), rate, 0.001, 0.06)
 
 
 def to_bytes(x):
