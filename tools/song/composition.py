@@ -192,7 +192,8 @@ PATTERNS = {
         echo=True,
     ),
     # Outro: the theme once more, lower and calmer; the last bar thins out so that the intro's
-    # first pattern follows as if the song began again.
+    # first pattern follows as if the song began again. The tune and its echo die away before
+    # that pattern's first row, whose note-less slide would bend them in a tracker playing the file.
     10: dict(
         chords="Am F C G",
         drums=bars(BREAKBEAT, BREAKBEAT, BREAKBEAT, "K.......K......."),
@@ -203,7 +204,7 @@ PATTERNS = {
         lead=bars("A-2:4 C-3:2 E-3:2 D-3:4 C-3:4",
                   "A-2:4 C-3:2 F-3:2 E-3:4 C-3:4",
                   "G-2:4 C-3:2 E-3:2 G-3:4 E-3:4",
-                  "D-3:6 B-2:2 G-2:4 -:4"),
+                  "D-3:4 B-2:2 G-2:2 -:8"),
         echo=True,
     ),
     # The order table never reaches pattern 11; it is stored empty.

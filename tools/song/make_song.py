@@ -243,7 +243,9 @@ def to_bytes(x):
 
 
 # Which instrument sits in which slot. Drums are tuned by the note they are played at; pitched
-# samples by which concert C the name "C-2" sounds as.
+# samples by which concert C the name "C-2" sounds as. The card's level table is almost flat from
+# level 29 up (within 3 dB) and drops in coarse steps below (28: -6 dB, 12: -12 dB), so the
+# balance of the parts lies mostly in the samples' own loudness and the levels pick those steps.
 PAD_LOOP_START = 36
 
 
@@ -277,8 +279,8 @@ DRUM_STEPS = {
     "o": (HAT, "G-3", 52),
 }
 BASS_INTERVALS = {"R": 0, "O": 12, "F": 7, "m": 10}
-ECHO_DELAY = 3
-ECHO_LEVEL = 16
+ECHO_DELAY = 3  # a dotted eighth
+ECHO_LEVEL = 16  # about 8 dB under the lead
 ARP_LEVEL = 30
 
 
@@ -353,39 +355,39 @@ class Pattern:
         return bytes(out)
 
 
-def build_pattern(spec, volumes):
-    rows = spec.get("rows", ROWS)
+def build_pattern(plan, volumes):
+    rows = plan.get("rows", ROWS)
     bar_count = rows // 16
     p = Pattern(rows)
-    chords = spec["chords"].split() if "chords" in spec else []
+    chords = plan["chords"].split() if "chords" in plan else []
     if chords and len(chords) != bar_count:
-        raise ValueError("one chord a bar: %r" % spec["chords"])
+        raise ValueError("one chord a bar: %r" % plan["chords"])
 
     def chord_at(row):
         return song.CHORDS[chords[row // 16]]
 
-    if "drums" in spec:
-        for row, ch in enumerate(steps(spec["drums"], bar_count)):
+    if "drums" in plan:
+        for row, ch in enumerate(steps(plan["drums"], bar_count)):
             if ch != ".":
                 sample, name, level = DRUM_STEPS[ch]
                 p.note(row, song.DRUMS, sample, name, level, volumes[sample])
-    if "hats" in spec:
-        for row, ch in enumerate(steps(spec["hats"], bar_count)):
+    if "hats" in plan:
+        for row, ch in enumerate(steps(plan["hats"], bar_count)):
             if ch != ".":
                 sample, name, level = DRUM_STEPS[ch]
                 p.note(row, song.HATS, sample, name, level, volumes[sample])
-    if "bass" in spec:
-        for row, ch in enumerate(steps(spec["bass"], bar_count)):
+    if "bass" in plan:
+        for row, ch in enumerate(steps(plan["bass"], bar_count)):
             if ch != ".":
                 root = chord_at(row)[0]
                 p.note(row, song.BASS, BASS_S, transpose(root, BASS_INTERVALS[ch]), None,
                        volumes[BASS_S])
-    if "arp" in spec:
-        for row, ch in enumerate(steps(spec["arp"], bar_count)):
+    if "arp" in plan:
+        for row, ch in enumerate(steps(plan["arp"], bar_count)):
             if ch != ".":
                 p.note(row, song.ARP, PLUCK_S, chord_at(row)[2][int(ch)], ARP_LEVEL,
                        volumes[PLUCK_S])
-    if spec.get("pad"):
+    if plan.get("pad"):
         # A held chord tone loops, so it is struck again only where the chord changes.
         for bar, name in enumerate(chords):
             if bar == 0 or name != chords[bar - 1]:
@@ -397,15 +399,15 @@ def build_pattern(spec, volumes):
         # cut sets the voice up and leaves it silent.
         for channel in (song.PAD_L, song.PAD_R):
             p.put(0, channel, (period_of("A-2"), PAD_S, 0xE, 0xC0))
-    if "lead" in spec:
-        for row, name, level in tune(spec["lead"], bar_count):
+    if "lead" in plan:
+        for row, name, level in tune(plan["lead"], bar_count):
             p.note(row, song.LEAD, LEAD_S, name, level, volumes[LEAD_S])
-            if spec.get("echo") and row + ECHO_DELAY < rows:
+            if plan.get("echo") and row + ECHO_DELAY < rows:
                 p.note(row + ECHO_DELAY, song.ECHO, LEAD_S, name, ECHO_LEVEL, volumes[LEAD_S])
-    if "bell" in spec:
-        for row, name, level in tune(spec["bell"], bar_count):
+    if "bell" in plan:
+        for row, name, level in tune(plan["bell"], bar_count):
             p.note(row, song.ECHO, BELL_S, name, level, volumes[BELL_S])
-    for row, channel, effect, parameter in spec.get("cells", []):
+    for row, channel, effect, parameter in plan.get("cells", []):
         p.put(row, channel, (0, 0, effect, parameter))
     if rows < ROWS:
         # The pattern ends early: a break on its last row, in a channel that row leaves free.
