@@ -4,12 +4,24 @@ namespace sound {
 
 SoundSystem::SoundSystem(pc::Machine& machine, pc::Runtime& runtime, ModuleBlocks module,
                          HandlerAddresses handlers)
-    : m_(machine), runtime_(runtime), module_(module), handlers_(handlers) {}
+    : m_(machine),
+      runtime_(runtime),
+      handlers_(handlers),
+      gus_(machine),
+      sequencer_(machine, gus_, song_),
+      loader_(machine, gus_, song_, module),
+      timer_(machine, gus_, song_, sequencer_, handlers.tick),
+      service_(machine, gus_, song_, loader_, timer_) {
+  pc::Cpu& cpu = machine.cpu();
+  cpu.Register(handlers.service, [this](pc::Regs& r) { service_.SoundServiceHandler(r); });
+  cpu.Register(handlers.tick, [this](pc::Regs& r) { timer_.TickHandler(r); });
+}
 
-void SoundSystem::SoundInit() {}
-void SoundSystem::SoundOutputOn() {}
-void SoundSystem::SoundStart() {}
-void SoundSystem::SoundStop() {}
-void SoundSystem::PlayNextRow() {}
+// The handlers' code goes with the system: a vector still pointing there is a fault the machine
+// reports, not a call into a dead object.
+SoundSystem::~SoundSystem() {
+  m_.cpu().Unregister(handlers_.service);
+  m_.cpu().Unregister(handlers_.tick);
+}
 
 }  // namespace sound

@@ -1,17 +1,18 @@
-// The sound system: the module player behind the sound service interrupt. (First cut: the
-// interface the driver calls; the player itself comes next.)
+// The sound system: an 8-channel module player for the GF1 card behind the sound service
+// interrupt. It owns the song state and the pieces that share it; the driver reaches it through
+// interrupt 68h and four direct calls.
 #pragma once
 
 #include "pc/machine.h"
 #include "pc/runtime.h"
+#include "sound/gus_layer.h"
+#include "sound/loader.h"
+#include "sound/sequencer.h"
+#include "sound/service.h"
+#include "sound/song_state.h"
+#include "sound/tick_timer.h"
 
 namespace sound {
-
-// Where the embedded module lies in memory.
-struct ModuleBlocks {
-  pc::FarPtr song;     // header and patterns
-  pc::FarPtr samples;  // sample data
-};
 
 // Code addresses of the system's two interrupt handlers, inside the program image.
 struct HandlerAddresses {
@@ -23,20 +24,35 @@ class SoundSystem {
  public:
   SoundSystem(pc::Machine& machine, pc::Runtime& runtime, ModuleBlocks module,
               HandlerAddresses handlers);
+  ~SoundSystem();
+  SoundSystem(const SoundSystem&) = delete;
+  SoundSystem& operator=(const SoundSystem&) = delete;
 
   // At start-up: vector 68h saved and pointed at the service; put back at termination.
-  void SoundInit();
+  void SoundInit() { service_.SoundInit(runtime_, handlers_.service); }
 
-  void SoundOutputOn();
-  void SoundStart();
-  void SoundStop();
-  void PlayNextRow();
+  void SoundOutputOn() { gus_.SoundOutputOn(); }
+  void SoundStart() { timer_.SoundStart(); }
+  void SoundStop() { timer_.SoundStop(); }
+  void PlayNextRow() { sequencer_.PlayNextRow(); }
+
+  // The parts, for tests and measurements.
+  SongState& song() { return song_; }
+  GusLayer& gus() { return gus_; }
+  Loader& loader() { return loader_; }
+  TickTimer& timer() { return timer_; }
+  SoundService& service() { return service_; }
 
  private:
   pc::Machine& m_;
   pc::Runtime& runtime_;
-  ModuleBlocks module_;
   HandlerAddresses handlers_;
+  SongState song_;
+  GusLayer gus_;
+  Sequencer sequencer_;
+  Loader loader_;
+  TickTimer timer_;
+  SoundService service_;
 };
 
 }  // namespace sound

@@ -1,0 +1,75 @@
+#include "sound/service.h"
+
+#include "sound/dos_calls.h"
+#include "sound/song_clock.h"
+
+namespace sound {
+
+namespace {
+constexpr std::uint8_t kNameFieldBytes = 128;
+}  // namespace
+
+void SoundService::SoundInit(pc::Runtime& runtime, pc::FarPtr handler) {
+  const pc::FarPtr previous = DosGetVector(m_, kServiceVector);
+  DosSetVector(m_, kServiceVector, handler);
+  runtime.AddExitProc(
+      [&machine = m_, previous] { DosSetVector(machine, kServiceVector, previous); });
+}
+
+void SoundService::SoundServiceHandler(pc::Regs& regs) {
+  const pc::Regs caller = regs;
+  result_pointer_ = name_pointer_ = caller.es_dx();
+  Dispatch(caller.bl());
+  regs = caller;
+}
+
+void SoundService::Dispatch(std::uint8_t function) {
+  switch (function) {
+    case kSoundDetect:
+      return SoundDetect();
+    case kSoundLoadModule:
+      return SoundLoadModule();
+    case kSoundRelease:
+      return SoundRelease();
+    case kSoundStart:
+      return timer_.SoundStart();
+    case kSoundStop:
+      return timer_.SoundStop();
+    case kSoundInstallCheck:
+      return SoundInstallCheck();
+    default:
+      return;  // 5 to 8 are reserved; nothing else is a function
+  }
+}
+
+void SoundService::SoundDetect() {
+  m_.memory().Write16(result_pointer_, gus_.GusProbe());
+  // Reset whatever was found, or the default ports when nothing answered.
+  gus_.GusReset();
+  for (VoiceRecord& voice : song_.ChannelVoices) {
+    voice.Start = voice.End = voice.LoopStart = 0;
+    voice.Volume = 0;
+  }
+}
+
+void SoundService::SoundLoadModule() {
+  song_.Speed = kSongSpeed;
+  loader_.LoadModule(FieldToString(m_.memory(), name_pointer_, kNameFieldBytes));
+}
+
+void SoundService::SoundRelease() {
+  for (std::uint8_t voice = 0; voice < kVoices; ++voice) gus_.GusSetVoiceControl(voice, kVoiceStop);
+  // The blocks' addresses stay: they are still what PlayNextRow would read.
+  for (int k = 1; k <= song_.PatternCount; ++k) {
+    PatternBlock& pattern = song_.PatternBlocks[k];
+    if (!pattern.held) continue;
+    DosFree(m_, pattern.block);
+    pattern.held = false;
+  }
+}
+
+void SoundService::SoundInstallCheck() {
+  m_.memory().Write16(result_pointer_, kInstalledMark);
+}
+
+}  // namespace sound

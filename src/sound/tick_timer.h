@@ -1,0 +1,38 @@
+// The song on the system timer: while TickHandler is hooked on vector 8, every timer interrupt is
+// one tick of the song, and no tick reaches the previous handler.
+#pragma once
+
+#include "pc/machine.h"
+#include "sound/gus_layer.h"
+#include "sound/sequencer.h"
+#include "sound/song_state.h"
+
+namespace sound {
+
+inline constexpr std::uint8_t kTimerVector = 0x08;
+
+class TickTimer {
+ public:
+  TickTimer(pc::Machine& machine, GusLayer& gus, SongState& song, Sequencer& sequencer,
+            pc::FarPtr handler)
+      : m_(machine), gus_(gus), song_(song), sequencer_(sequencer), handler_(handler) {}
+
+  // Must alternate, starting with SoundStart: each start saves vector 8 anew.
+  void SoundStart();
+  void SoundStop();
+
+  // Runs on IRQ 0 with interrupts masked.
+  void TickHandler(pc::Regs& regs);
+
+ private:
+  void ApplySlides();
+
+  pc::Machine& m_;
+  GusLayer& gus_;
+  SongState& song_;
+  Sequencer& sequencer_;
+  pc::FarPtr handler_;
+  pc::FarPtr saved_vector_;
+};
+
+}  // namespace sound
