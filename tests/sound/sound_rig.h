@@ -152,8 +152,12 @@ class SoundRig {
         sound(machine, runtime, module_blocks, handlers) {}
 
   // Loads the module through the service, as the driver does.
+  void Install() {
+    if (!installed_) sound.SoundInit();
+    installed_ = true;
+  }
   void Load() {
-    sound.SoundInit();
+    Install();
     pc::Regs r;
     r.set_bl(sound::kSoundLoadModule);
     r.es = handlers.service.segment;  // 32 zero bytes: an empty name
@@ -175,6 +179,8 @@ class SoundRig {
   sound::SoundSystem sound;
 
  private:
+  bool installed_ = false;
+
   pc::FarPtr Place(const std::vector<std::uint8_t>& bytes) {
     std::uint16_t error = 0;
     const auto paragraphs = static_cast<std::uint16_t>(bytes.size() / 16 + 1);
@@ -188,5 +194,22 @@ class SoundRig {
     return {block, block + 1};
   }
 };
+
+// Card DRAM as a trace of uploads leaves it: the DRAM I/O address registers and the data port.
+inline std::vector<std::uint8_t> DramFromTrace(const std::vector<Access>& accesses,
+                                               std::uint16_t base = 0x240) {
+  const sound::GusPorts ports = sound::GusPorts::FromBase(base);
+  std::vector<std::uint8_t> dram(1 << 20);
+  std::uint8_t reg = 0;
+  std::uint32_t low = 0, high = 0;
+  for (const Access& a : accesses) {
+    if (a.dir != pc::IoDirection::kOut) continue;
+    if (a.port == ports.register_select) reg = static_cast<std::uint8_t>(a.value);
+    if (a.port == ports.data_low && a.width == 16 && reg == 0x43) low = a.value;
+    if (a.port == ports.data_high && reg == 0x44) high = a.value;
+    if (a.port == ports.dram_data) dram[(high << 16 | low) & 0xFFFFF] = static_cast<std::uint8_t>(a.value);
+  }
+  return dram;
+}
 
 }  // namespace sound_test
