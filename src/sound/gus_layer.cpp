@@ -36,8 +36,8 @@ constexpr std::uint8_t kResetHold = 0x00;     // GF1 held in reset
 constexpr std::uint8_t kResetRelease = 0x01;  // running, DAC and interrupts still off
 constexpr std::uint8_t kResetRunning = 0x07;  // running, DAC output enabled, interrupts enabled
 
-// Active voices: top two bits always set, voice count - 1 below.
-constexpr std::uint8_t kActiveVoicesValue = 0xC0 | (kActiveVoiceCount - 1);
+// Active voices: top two bits always set, the voice field below holding 14.
+constexpr std::uint8_t kActiveVoicesValue = 0xC0 | kActiveVoiceCount;
 
 constexpr std::uint8_t kRampStop = 0x03;
 constexpr std::uint8_t kRampUpOnce = 0x00;
