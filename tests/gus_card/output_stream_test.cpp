@@ -74,6 +74,37 @@ TEST(GusOutput, StreamFollowsTheClock) {
   EXPECT_NEAR(static_cast<double>(out.frames() - before), 4410.0, 300.0);
 }
 
+// Every access brings the output up to its own time first, so a voice sounds from the frame after
+// the write that starts it to the frame of the write that stops it, wherever the batches fall.
+TEST(GusOutput, ChangesLandOnTheFrameOfTheirAccess) {
+  pc::Machine m;
+  Card card(m);
+  Recorder out;
+  m.gus()->AttachAudioSink(&out);
+  card.Reset();
+  const std::vector<std::uint8_t> loud(256, 0x60);
+  card.Upload(0, loud);
+  for (const pc::Nanos playing : {pc::Nanos{2'500'000}, pc::Nanos{7'000'000}, pc::Nanos{40'000}}) {
+    card.Play(1, {.start = 0, .loop_start = 0, .end = 200, .control = 0x03});
+    m.RunFor(1'234'567);
+    m.gus()->Flush();
+    out.samples.clear();
+    card.SelectVoice(1);
+    m.Out8(0x343, 0x00);
+    const pc::Nanos started = m.clock().now() + pc::kIoCycleNs;
+    m.Out8(0x345, 0x08);
+    m.RunFor(playing);
+    m.Out8(0x345, 0x03);
+    const pc::Nanos stopped = m.clock().now();
+    m.RunFor(3'000'000);
+    m.gus()->Flush();
+    const auto sounding = std::count_if(out.samples.begin(), out.samples.end(),
+                                        [](std::int16_t s) { return s != 0; });
+    const double expected = (stopped - started) * 44100.0 / pc::kNanosPerSecond;
+    EXPECT_NEAR(static_cast<double>(sounding), expected, 1.0) << playing;
+  }
+}
+
 TEST(GusOutput, SilentWhileResetDacOffOrLineOutDisabled) {
   struct Case {
     const char* name;

@@ -108,6 +108,31 @@ TEST_F(GusVoice, LoopingVoiceWrapsToItsLoopStart) {
   EXPECT_EQ(card.ReadByte(0x80) & 0x03, 0x00);
 }
 
+// At one and a half samples per frame the wrap lands between samples: the overshoot past the end
+// carries over to the loop start, and the value there is interpolated.
+TEST_F(GusVoice, LoopKeepsTheOvershootAtFractionalSteps) {
+  constexpr int kLoopFrom = 16;
+  const auto left = PlayLeft({.start = kSampleAt,
+                              .loop_start = kSampleAt + kLoopFrom,
+                              .end = kSampleAt + kSampleLength,
+                              .frequency = 1536,
+                              .control = 0x08},
+                             5 * kMillisecond);
+  ASSERT_GE(left.size(), std::size_t{200});
+  const auto at = [&](double position) {
+    const int i = static_cast<int>(position);
+    const double next = i + 1 < kSampleLength ? sample[i + 1] : 0.0;
+    return sample[i] + (next - sample[i]) * (position - i);
+  };
+  const double gain = left[18] / at(27.0);
+  double position = 0;
+  for (int f = 0; f < 200; ++f) {
+    ASSERT_NEAR(left[f], gain * at(position), 2.0) << f << " at " << position;
+    position += 1.5;
+    if (position >= kSampleLength) position -= kSampleLength - kLoopFrom;
+  }
+}
+
 TEST_F(GusVoice, BidirectionalLoopTurnsRoundAtBothEnds) {
   constexpr int kLoopFrom = 16;
   const auto left = PlayLeft({.start = kSampleAt,
