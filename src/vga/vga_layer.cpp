@@ -1,1 +1,92 @@
-// placeholder
+#include "vga/vga_layer.h"
+
+namespace vga {
+
+// The waits spin on the status port and never time out; each read is one bus cycle, which is
+// what moves the beam along.
+
+void VgaLayer::WaitRetraceStart() {
+  while (Status() & kVerticalRetrace) {
+  }
+  while (!(Status() & kVerticalRetrace)) {
+  }
+}
+
+void VgaLayer::WaitRetraceEnd() {
+  while (!(Status() & kVerticalRetrace)) {
+  }
+  while (Status() & kVerticalRetrace) {
+  }
+}
+
+void VgaLayer::WaitBlank() {
+  while (Status() & kDisplayDisabled) {
+  }
+  while (!(Status() & kDisplayDisabled)) {
+  }
+}
+
+void VgaLayer::SetMode(std::uint8_t mode) {
+  pc::Regs regs;
+  regs.ax = mode;  // AH = 00h, set video mode
+  m_.Int86(0x10, regs);
+}
+
+void VgaLayer::SetMode13() {
+  SetMode(0x13);
+  ClearScreen();
+}
+
+void VgaLayer::SetTextMode() { SetMode(0x03); }
+
+void VgaLayer::ClearScreen() {
+  pc::Memory& mem = m_.memory();
+  const std::uint32_t screen = std::uint32_t{kScreenSegment} << 4;
+  for (std::uint32_t offset = 0; offset < kScreenBytes; offset += 4) mem.Write32(screen + offset, 0);
+}
+
+void VgaLayer::SetRefresh(bool on) {
+  pc::Regs regs;
+  regs.ax = on ? 0x1200 : 0x1201;  // AH = 12h, AL = 0 enable / 1 disable
+  regs.bx = 0x0036;                // BL = 36h, video refresh control
+  m_.Int86(0x10, regs);
+}
+
+void VgaLayer::ScreenOff() { SetRefresh(false); }
+void VgaLayer::ScreenOn() { SetRefresh(true); }
+
+void VgaLayer::SetRGB(std::uint16_t index, std::uint16_t red, std::uint16_t green,
+                      std::uint16_t blue) {
+  m_.Out8(kDacWriteIndexPort, static_cast<std::uint8_t>(index));
+  m_.Out8(kDacDataPort, static_cast<std::uint8_t>(red));
+  m_.Out8(kDacDataPort, static_cast<std::uint8_t>(green));
+  m_.Out8(kDacDataPort, static_cast<std::uint8_t>(blue));
+}
+
+// One string output of all 768 bytes, no waits in between: a caller that wants a clean change
+// waits for the retrace first.
+void VgaLayer::LoadPalette(pc::FarPtr palette) {
+  m_.Out8(kDacWriteIndexPort, 0);
+  m_.OutString8(kDacDataPort, palette, 768);
+}
+
+void VgaLayer::ReadPalette(pc::FarPtr palette) {
+  pc::Regs regs;
+  regs.ax = 0x1017;  // read a block of DAC registers
+  regs.bx = 0;
+  regs.cx = 256;
+  regs.es = palette.segment;
+  regs.dx = palette.offset;
+  m_.Int86(0x10, regs);
+}
+
+void VgaLayer::BrightenEntry(std::uint16_t index) {
+  m_.Out8(kDacReadIndexPort, static_cast<std::uint8_t>(index));
+  std::uint8_t rgb[3];
+  for (std::uint8_t& c : rgb) c = m_.In8(kDacDataPort);
+  for (std::uint8_t& c : rgb) c = static_cast<std::uint8_t>(c < 63 ? c + 1 : c);
+  m_.Out8(kDacWriteIndexPort, static_cast<std::uint8_t>(index));
+  for (std::uint8_t c : rgb) m_.Out8(kDacDataPort, c);
+}
+
+}  // namespace vga

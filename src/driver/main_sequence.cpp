@@ -1,0 +1,38 @@
+#include "driver/main_sequence.h"
+
+#include "driver/end_screen.h"
+#include "driver/lens_scene.h"
+#include "driver/plasma_scene.h"
+#include "driver/rotozoom_scene.h"
+#include "driver/scroller_scene.h"
+
+namespace driver {
+
+void MainSequence(SceneContext& ctx, const MusicControlData& music) {
+  pc::Runtime& rt = ctx.runtime;
+
+  // The heap rounds the request up to whole 8-byte units: the block spans 65536 bytes, of which
+  // the first 65535 are cleared. A heap that cannot give it ends the program right here.
+  ctx.work_buffer = rt.GetMem(kWorkBufferRequest);
+  rt.FillChar(ctx.work_buffer, kWorkBufferRequest, 0);
+
+  StartMusic(ctx, music);
+  ctx.vga.SetMode13();
+
+  RotozoomScene(ctx);
+  PlasmaScene(ctx);
+
+  // The last plasma frame becomes the lens scene's background.
+  rt.Move(pc::FarPtr{vga::kScreenSegment, 0}, ctx.catalogue.CaptureArea(), vga::kScreenBytes);
+  LensScene(ctx, ctx.catalogue.CaptureParagraph());
+
+  ctx.vga.ClearScreen();
+  ScrollerScene(ctx);
+  StopMusic(ctx, music);
+
+  ctx.vga.SetTextMode();
+  rt.FreeMem(ctx.work_buffer, kWorkBufferRequest);
+  ShowEndScreen(ctx.vga, rt);
+}
+
+}  // namespace driver

@@ -1,0 +1,7 @@
+#include "driver/plasma_scene.h"
+
+namespace driver {
+
+void PlasmaScene(SceneContext&) {}
+
+}  // namespace driver

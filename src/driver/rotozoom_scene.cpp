@@ -1,0 +1,7 @@
+#include "driver/rotozoom_scene.h"
+
+namespace driver {
+
+void RotozoomScene(SceneContext&) {}
+
+}  // namespace driver
