@@ -67,6 +67,25 @@ TEST_F(GusVoice, FrequencyControl1024PlaysOneSamplePerFrame) {
   for (int i = 0; i < kSampleLength; ++i) EXPECT_NEAR(left[i], gain * sample[i], 2.0) << i;
 }
 
+// A 16-bit voice addresses words, two bytes low first, at twice its address within its 256 KB bank.
+TEST_F(GusVoice, SixteenBitVoicePlaysLittleEndianWords) {
+  constexpr std::uint32_t kWordAddress = 0x50000;  // bank 1, bytes from 60000h
+  std::vector<std::uint8_t> words;
+  for (const std::uint8_t value : sample) {
+    words.push_back(0x00);
+    words.push_back(value);
+  }
+  card.Upload(0x60000, words);
+  const auto left =
+      PlayLeft({.start = kWordAddress, .end = kWordAddress + kSampleLength, .control = 0x04},
+               3 * kMillisecond);
+  ASSERT_GE(left.size(), std::size_t{kSampleLength + 1});
+  const double gain = Gain(left);
+  EXPECT_GT(gain, 100.0);
+  for (int i = 0; i < kSampleLength; ++i) EXPECT_NEAR(left[i], gain * sample[i], 2.0) << i;
+  EXPECT_EQ(left[kSampleLength], 0);
+}
+
 TEST_F(GusVoice, FrequencyControl512PlaysAtHalfSpeedAndInterpolates) {
   const auto left = PlayLeft(
       {.start = kSampleAt, .end = kSampleAt + kSampleLength, .frequency = 512}, 4 * kMillisecond);

@@ -7,17 +7,14 @@
 
 namespace pc {
 
-using namespace gf1;
-
 namespace {
 
 constexpr int kBlockFrames = 256;
-// About 5.8 ms at 44.1 kHz: the sink hears from the card this often even when no program touches
-// it.
+// About 5.8 ms at 44.1 kHz: the sink hears from the card this often, port accesses or none.
 constexpr std::int64_t kDeliveryFrames = 256;
-// The mix carries 9 fraction bits of sample position times a gain with kGainFractionBits; an 8-bit
-// sample at unit gain comes out at 256 times its value.
-constexpr int kMixToOutputShift = kGainFractionBits + 1;
+// In the mix an 8-bit sample stands 512 times its value (the interpolation's 9 fraction bits),
+// times a gain with gf1::kGainFractionBits; at unit gain it leaves at 256 times its value.
+constexpr int kMixToOutputShift = gf1::kGainFractionBits + 1;
 
 std::int16_t Saturate(std::int64_t mixed) {
   return static_cast<std::int16_t>(
@@ -30,11 +27,11 @@ Gf1::Gf1(Clock& clock, std::uint16_t base)
     : clock_(clock),
       base_(base),
       delivery_timer_([this](Nanos) { OnDeliveryDue(); }),
-      dram_(kDramBytes, 0),
+      dram_(gf1::kDramBytes, 0),
       mix_(2 * kBlockFrames) {
   clock_.Add(delivery_timer_);
   anchor_time_ = clock_.now();
-  rate_hz_ = OutputRateHz(active_voices());
+  rate_hz_ = gf1::OutputRateHz(active_voices());
   next_frame_time_ = FrameTime(0);
   ScheduleDelivery();
 }
