@@ -1,6 +1,5 @@
 #include "driver/lens_scene.h"
 
-
 namespace driver {
 
 namespace {

@@ -9,7 +9,7 @@
 
 namespace driver {
 
-inline constexpr int kLensSize = 104;  // the square the disc is drawn in, rows and columns
+inline constexpr int kLensSize = 104;   // the square the disc is drawn in, rows and columns
 inline constexpr int kLensCentre = 52;  // lens position = square's top-left + (52, 52)
 inline constexpr int kLensStillFrames = 35;
 inline constexpr int kLensFrames = 1050;

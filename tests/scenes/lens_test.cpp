@@ -13,7 +13,9 @@ using driver::LensTables;
 std::uint16_t Map(const LensTables& t, int r, int u) {
   return t.LensMap[static_cast<std::size_t>(r * driver::kLensSize + u)];
 }
-std::uint16_t Unchanged(int r, int u) { return static_cast<std::uint16_t>(r * 320 + u); }
+std::uint16_t Unchanged(int r, int u) {
+  return static_cast<std::uint16_t>(r * 320 + u);
+}
 
 TEST(LensTables, HalfWidthsTraceTheDisc) {
   const std::vector<int> lower_half = {52, 52, 51, 51, 51, 51, 51, 51, 51, 51, 51, 51, 50,

@@ -29,7 +29,8 @@ TEST(OffsetTables, HoldTheListedValues) {
     for (int k = run.first; k <= run.last; ++k) EXPECT_EQ(run.table[k], run.value) << "k " << k;
   }
   for (const auto* table : {&t.CosOffsets, &t.SinOffsets}) {
-    EXPECT_TRUE(std::all_of(table->begin(), table->end(), [](int v) { return v >= 0 && v <= 150; }));
+    EXPECT_TRUE(
+        std::all_of(table->begin(), table->end(), [](int v) { return v >= 0 && v <= 150; }));
   }
 }
 
@@ -122,11 +123,11 @@ TEST_F(AddLayersTest, ScreenEndsWithTheMaskFromItsFirstFourBytes) {
 template <typename Body>
 void OnPlasma(Body body) {
   pc::Machine machine;
-  testing_support::RunIntroPart(machine, [&](driver::SceneContext& ctx,
-                                             const driver::MusicControlData&) {
-    ctx.vga.SetMode13();
-    body(ctx);
-  });
+  testing_support::RunIntroPart(machine,
+                                [&](driver::SceneContext& ctx, const driver::MusicControlData&) {
+                                  ctx.vga.SetMode13();
+                                  body(ctx);
+                                });
 }
 
 std::span<const std::uint8_t> StoredPlasmaPalette() {
@@ -175,17 +176,18 @@ TEST(PlasmaScene, FadeFrameLoadsThePaletteAsTheRetraceEnds) {
     ctx.machine.SetIoTrace(nullptr);
 
     const auto& a = trace.accesses;
-    const auto dac_start = std::find_if(a.begin(), a.end(), [](const PortAccess& x) {
-      return x.port == vga::kDacWriteIndexPort;
-    });
+    const auto dac_start = std::find_if(
+        a.begin(), a.end(), [](const PortAccess& x) { return x.port == vga::kDacWriteIndexPort; });
     ASSERT_NE(dac_start, a.end());
     ASSERT_GE(dac_start - a.begin(), 2);
     for (auto it = a.begin(); it != dac_start; ++it) ASSERT_EQ(it->port, vga::kInputStatus1Port);
     EXPECT_TRUE((dac_start - 2)->value & vga::kVerticalRetrace);
     EXPECT_FALSE((dac_start - 1)->value & vga::kVerticalRetrace);
     ASSERT_GE(a.end() - dac_start, 769 + 2);
-    for (auto it = dac_start + 1; it != dac_start + 769; ++it) ASSERT_EQ(it->port, vga::kDacDataPort);
-    for (auto it = dac_start + 769; it != a.end(); ++it) ASSERT_EQ(it->port, vga::kInputStatus1Port);
+    for (auto it = dac_start + 1; it != dac_start + 769; ++it)
+      ASSERT_EQ(it->port, vga::kDacDataPort);
+    for (auto it = dac_start + 769; it != a.end(); ++it)
+      ASSERT_EQ(it->port, vga::kInputStatus1Port);
     EXPECT_FALSE((a.end() - 2)->value & vga::kDisplayDisabled);
     EXPECT_TRUE((a.end() - 1)->value & vga::kDisplayDisabled);
 

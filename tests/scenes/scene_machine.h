@@ -31,7 +31,8 @@ inline std::uint8_t Pixel(pc::Machine& machine, int x, int y) {
 
 inline std::vector<std::uint8_t> Screen(pc::Machine& machine) {
   std::vector<std::uint8_t> screen(vga::kScreenBytes);
-  for (std::uint32_t i = 0; i < screen.size(); ++i) screen[i] = machine.memory().Read8(kScreenLinear + i);
+  for (std::uint32_t i = 0; i < screen.size(); ++i)
+    screen[i] = machine.memory().Read8(kScreenLinear + i);
   return screen;
 }
 
