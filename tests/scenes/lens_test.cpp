@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "driver/lens_scene.h"
+#include "pc/vga/vga.h"
 #include "scenes/scene_machine.h"
+#include "support/intro_harness.h"
 
 namespace {
 
@@ -178,6 +180,23 @@ TEST(LensPath, BouncesInsideItsRectangle) {
   EXPECT_EQ(bounces[1].new_speed, -1);
 }
 
+// The capture, with the disc about p showing the pixels its map names.
+std::vector<std::uint8_t> WithLens(const std::vector<std::uint8_t>& capture,
+                                   const LensTables& tables, Position p) {
+  std::vector<std::uint8_t> screen = capture;
+  const int left = p.x - 52;
+  const int top = p.y - 52;
+  for (int r = 0; r < driver::kLensSize; ++r) {
+    if (top + r < 0 || top + r >= 200) continue;
+    const int w = tables.LensHalfWidth[static_cast<std::size_t>(r)];
+    for (int u = 52 - w; u < 52 + w; ++u) {
+      screen[static_cast<std::size_t>((top + r) * 320 + left + u)] =
+          capture[static_cast<std::size_t>(top * 320 + left + Map(tables, r, u))];
+    }
+  }
+  return screen;
+}
+
 // A random picture as the capture, on screen before the first frame as the scene finds it.
 class DrawLensTest : public ::testing::Test {
  protected:
@@ -198,21 +217,7 @@ class DrawLensTest : public ::testing::Test {
     driver::DrawLens(machine_, tables_, (p.y - 52) * 320 + (p.x - 52), kCaptureParagraph);
   }
 
-  // The capture, with the disc about (x, y) showing the pixels its map names.
-  std::vector<std::uint8_t> Expected(Position p) const {
-    std::vector<std::uint8_t> screen = capture_;
-    const int left = p.x - 52;
-    const int top = p.y - 52;
-    for (int r = 0; r < driver::kLensSize; ++r) {
-      if (top + r < 0 || top + r >= 200) continue;
-      const int w = tables_.LensHalfWidth[static_cast<std::size_t>(r)];
-      for (int u = 52 - w; u < 52 + w; ++u) {
-        screen[static_cast<std::size_t>((top + r) * 320 + left + u)] =
-            capture_[static_cast<std::size_t>(top * 320 + left + Map(tables_, r, u))];
-      }
-    }
-    return screen;
-  }
+  std::vector<std::uint8_t> Expected(Position p) const { return WithLens(capture_, tables_, p); }
 
   void ExpectScreen(Position p) {
     ASSERT_EQ(scene_test::Screen(machine_), Expected(p)) << "lens at " << p;
@@ -247,6 +252,45 @@ TEST_F(DrawLensTest, RowsOffTheScreenAreSkipped) {
     ExpectScreen(p);
     if (HasFatalFailure()) return;
   }
+}
+
+// Counts the displayed frames that look like the first one, until one differs.
+struct StillFrames : pc::FrameSink {
+  std::vector<std::uint8_t> first;
+  int unchanged = 0;
+  bool changed = false;
+  void FrameDone(const pc::FrameRecord&, std::span<const std::uint8_t> rgb) override {
+    if (first.empty()) first.assign(rgb.begin(), rgb.end());
+    if (changed || !std::ranges::equal(rgb, first)) {
+      changed = true;
+      return;
+    }
+    ++unchanged;
+  }
+};
+
+TEST(LensScene, HoldsStillThenBouncesFor1050Frames) {
+  pc::Machine machine;
+  testing_support::RunIntroPart(
+      machine, [](driver::SceneContext& ctx, const driver::MusicControlData&) {
+        ctx.vga.SetMode13();
+        const std::vector<std::uint8_t> capture = scene_test::RandomBytes(64000, 255, 9);
+        ctx.machine.memory().WriteBytes(ctx.catalogue.CaptureArea().linear(), capture);
+        ctx.machine.memory().WriteBytes(scene_test::kScreenLinear, capture);
+
+        StillFrames still;
+        scene_test::FrameCounter frames(ctx);
+        EXPECT_EQ(frames.Count([&] {
+          ctx.machine.vga().AttachFrameSink(&still);
+          driver::LensScene(ctx, ctx.catalogue.CaptureParagraph());
+        }),
+                  35 + 1050);
+        ctx.machine.vga().AttachFrameSink(nullptr);
+        // The 35 still retraces, and the frame before the first frame's own retrace.
+        EXPECT_EQ(still.unchanged, 36);
+        EXPECT_EQ(scene_test::Screen(ctx.machine),
+                  WithLens(capture, driver::BuildLensTables(), Position{267, 139}));
+      });
 }
 
 }  // namespace
