@@ -125,4 +125,17 @@ TEST(RotozoomScene, RunsItsFourPhasesAndEndsOnAWhiteDac) {
   });
 }
 
+TEST(RotozoomScene, WholeSceneTakes359Frames) {
+  pc::Machine machine;
+  testing_support::RunIntroPart(
+      machine, [](driver::SceneContext& ctx, const driver::MusicControlData&) {
+        scene_test::AllocateWorkBuffer(ctx);
+        ctx.vga.SetMode13();
+        scene_test::FrameCounter frames(ctx);
+        EXPECT_EQ(frames.Count([&] { driver::RotozoomScene(ctx); }), 150 + 102 + 41 + 66);
+        const auto dac = scene_test::ReadDac(ctx.machine);
+        EXPECT_TRUE(std::all_of(dac.begin(), dac.end(), [](int c) { return c == 63; }));
+      });
+}
+
 }  // namespace
