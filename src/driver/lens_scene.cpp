@@ -36,8 +36,8 @@ void FillUnchangedMap(LensTables& tables) {
   }
 }
 
-// One Newton step per row towards sqrt(52^2 - i^2); each value lands one row late, which the
-// disc's outline has always had.
+// One Newton step per row towards sqrt(52^2 - i^2) instead of a square root: each value trails
+// its row by one, which the eye does not see in a disc of this size.
 void TraceHalfWidths(LensTables& tables) {
   int h = kDiscRadius;
   for (int i = 0; i < kDiscRadius; ++i) {
