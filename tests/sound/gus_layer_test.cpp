@@ -91,12 +91,12 @@ TEST(GusLayer, UploadRewritesTheAddressBeforeEveryByteAndCrosses64KbBoundaries) 
   rig.machine.memory().Write8(bytes + 1, 0x22);
   rig.machine.memory().Write8(bytes + 2, 0x33);
   const auto trace = rig.Trace([&] { rig.sound.gus().GusUpload(bytes, 0xFFFF, 3); });
-  EXPECT_EQ(trace, (std::vector<Access>{
-                       Out(0x343, 0x44), Out(0x345, 0),                          //
-                       Out(0x343, 0x43), Out(0x344, 0xFFFF, 16), Out(0x347, 0x11),  //
-                       Out(0x343, 0x44), Out(0x345, 1),                          //
-                       Out(0x343, 0x43), Out(0x344, 0x0000, 16), Out(0x347, 0x22),  //
-                       Out(0x343, 0x43), Out(0x344, 0x0001, 16), Out(0x347, 0x33)}));
+  EXPECT_EQ(trace,
+            (std::vector<Access>{Out(0x343, 0x44), Out(0x345, 0),                             //
+                                 Out(0x343, 0x43), Out(0x344, 0xFFFF, 16), Out(0x347, 0x11),  //
+                                 Out(0x343, 0x44), Out(0x345, 1),                             //
+                                 Out(0x343, 0x43), Out(0x344, 0x0000, 16), Out(0x347, 0x22),  //
+                                 Out(0x343, 0x43), Out(0x344, 0x0001, 16), Out(0x347, 0x33)}));
 }
 
 std::vector<Access> ProbeOfBase(std::uint16_t base, std::uint8_t read_back) {

@@ -78,7 +78,8 @@ TEST(Loader, TheNameMakesNoDifference) {
     rig.Install();
     const pc::FarPtr at = rig.handlers.service + 16;
     for (std::size_t i = 0; i < name.size(); ++i)
-      rig.machine.memory().Write8(at + static_cast<std::uint16_t>(i), static_cast<std::uint8_t>(name[i]));
+      rig.machine.memory().Write8(at + static_cast<std::uint16_t>(i),
+                                  static_cast<std::uint8_t>(name[i]));
     return rig.Trace([&] {
       pc::Regs r;
       r.set_bl(sound::kSoundLoadModule);
@@ -101,8 +102,8 @@ TEST(Loader, ShortSamplesStayUnplacedButTheirBytesAreSkipped) {
   const sound::SongState& song = rig.sound.song();
 
   EXPECT_EQ(song.SamplePlacements[1], sound::VoiceRecord{});
-  EXPECT_EQ(song.SamplePlacements[2], (sound::VoiceRecord{.Start = 16, .End = 28, .LoopStart = 16,
-                                                          .Volume = 50}));
+  EXPECT_EQ(song.SamplePlacements[2],
+            (sound::VoiceRecord{.Start = 16, .End = 28, .LoopStart = 16, .Volume = 50}));
   const std::vector<std::uint8_t> dram = sound_test::DramFromTrace(trace);
   for (int i = 0; i < 12; ++i) EXPECT_EQ(dram[16 + i], 10 + i) << i;
   EXPECT_EQ(song.SampleInfo[3].loop_flag, 0);
@@ -116,7 +117,8 @@ TEST(Loader, FieldToStringCutsAtTheFirstZero) {
     std::array<std::uint8_t, 4> bytes;
     std::string text;
   };
-  for (const Case& c : {Case{{0x41, 0x00, 0x42, 0x43}, "A"}, Case{{0x41, 0x42, 0x43, 0x44}, "ABCD"}}) {
+  for (const Case& c :
+       {Case{{0x41, 0x00, 0x42, 0x43}, "A"}, Case{{0x41, 0x42, 0x43, 0x44}, "ABCD"}}) {
     pc::Memory memory(64 * 1024);
     memory.WriteBytes(0x100, c.bytes);
     EXPECT_EQ(sound::FieldToString(memory, pc::FarPtr{0x10, 0}, 4), c.text);
@@ -149,7 +151,8 @@ TEST(Loader, WhatDosCannotGiveIsLeftOutAndNothingIsWrittenThroughIt) {
   EXPECT_EQ(song.PatternBlocks[13].block.segment, 0);
 
   const std::vector<std::uint8_t> dram = sound_test::DramFromTrace(trace);
-  for (int n : {1, 2, 4, 5, 6, 7, 8}) EXPECT_EQ(song.SamplePlacements[n], sound::VoiceRecord{}) << n;
+  for (int n : {1, 2, 4, 5, 6, 7, 8})
+    EXPECT_EQ(song.SamplePlacements[n], sound::VoiceRecord{}) << n;
   // Sample 3 takes the first place in DRAM, with its own bytes: the cursor moved past 1 and 2.
   EXPECT_EQ(song.SamplePlacements[3].Start, 16u);
   EXPECT_EQ(song.SamplePlacements[3].End, 2016u);

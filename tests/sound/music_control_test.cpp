@@ -1,11 +1,12 @@
 // The driver's music control: the service calls in their order, with their registers and data,
 // and the one direct call in between.
+#include "driver/music_control.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "driver/music_control.h"
 #include "sound/service.h"
 #include "support/intro_harness.h"
 
@@ -33,7 +34,8 @@ class CallLog : public pc::IoTraceSink {
 
   void Access(pc::Nanos, pc::IoDirection dir, int, std::uint16_t port,
               std::uint16_t value) override {
-    if (dir == pc::IoDirection::kOut && port == 0x240) calls.push_back("out 240h " + std::to_string(value));
+    if (dir == pc::IoDirection::kOut && port == 0x240)
+      calls.push_back("out 240h " + std::to_string(value));
   }
 
   std::vector<std::string> calls;
@@ -61,7 +63,8 @@ class CallLog : public pc::IoTraceSink {
 };
 
 TEST(MusicControl, CallsTheServiceInItsOrderWithItsSettings) {
-  for (std::optional<std::uint16_t> card : {std::optional<std::uint16_t>{0x240}, std::optional<std::uint16_t>{}}) {
+  for (std::optional<std::uint16_t> card :
+       {std::optional<std::uint16_t>{0x240}, std::optional<std::uint16_t>{}}) {
     pc::Machine machine({.gus_base = card});
     std::vector<std::string> calls;
     std::uint16_t install = 0, detect = 0;

@@ -38,8 +38,8 @@ TEST(Sequencer, OnePassOfTheEmbeddedSongIs1280Rows) {
     ASSERT_LT(rows, 5000);
   }
   EXPECT_EQ(rows, 1280);
-  EXPECT_EQ(positions, (std::vector<int>{0, 1, 2, 3, 3, 3, 4, 5, 5, 6, 7, 7, 7, 12, 5, 8, 3, 9,
-                                         3, 9, 7, 10}));
+  EXPECT_EQ(positions,
+            (std::vector<int>{0, 1, 2, 3, 3, 3, 4, 5, 5, 6, 7, 7, 7, 12, 5, 8, 3, 9, 3, 9, 7, 10}));
 }
 
 // Sample 1 loops and is loud; sample 2 plays once. 22 positions, all pattern 0 but the second.
@@ -62,13 +62,12 @@ struct CellCase {
 std::vector<RegWrite> NoteStart(std::uint8_t v, std::uint16_t reg01, std::uint8_t ramp_end,
                                 bool started) {
   // Sample 1 lies at 16..216 with its loop from 36.
-  std::vector<RegWrite> w = {{v, 0x01, reg01, kWord},  {v, 0x06, 0x3F, kByte},
-                             {v, 0x09, 0x12, kByte},   {v, 0x07, 0x12, kByte},
-                             {v, 0x08, ramp_end, kByte}, {v, 0x0D, 0x00, kByte},
-                             {v, 0x00, 3, kByte},      {v, 0x0A, 0x0000, kWord},
-                             {v, 0x0B, 0x2000, kWord}, {v, 0x02, 0x0000, kWord},
-                             {v, 0x03, 0x4800, kWord}, {v, 0x04, 0x0001, kWord},
-                             {v, 0x05, 0xB000, kWord}};
+  std::vector<RegWrite> w = {
+      {v, 0x01, reg01, kWord},  {v, 0x06, 0x3F, kByte},     {v, 0x09, 0x12, kByte},
+      {v, 0x07, 0x12, kByte},   {v, 0x08, ramp_end, kByte}, {v, 0x0D, 0x00, kByte},
+      {v, 0x00, 3, kByte},      {v, 0x0A, 0x0000, kWord},   {v, 0x0B, 0x2000, kWord},
+      {v, 0x02, 0x0000, kWord}, {v, 0x03, 0x4800, kWord},   {v, 0x04, 0x0001, kWord},
+      {v, 0x05, 0xB000, kWord}};
   if (started) w.push_back({v, 0x00, 8, kByte});
   return w;
 }
@@ -77,8 +76,7 @@ TEST(Sequencer, CellsProgramTheirVoiceAsTheyShould) {
   const std::vector<CellCase> cases = {
       {"period 428 with a looping sample of volume 64", 1, 428, 1, 0, 0,
        NoteStart(1, 208, 0xDF, true)},
-      {"volume effect ramps to its parameter", 4, 428, 1, 0xC, 20,
-       NoteStart(4, 208, 0xCB, true)},
+      {"volume effect ramps to its parameter", 4, 428, 1, 0xC, 20, NoteStart(4, 208, 0xCB, true)},
       {"note cut with a period sets the voice up but leaves it stopped", 2, 428, 1, 0xE, 0xC0,
        NoteStart(2, 208, 0xDF, false)},
       {"note cut without a period does nothing", 2, 0, 1, 0xE, 0xC0, {}},
@@ -111,15 +109,14 @@ TEST(Sequencer, PeriodsPlayTheirNotes) {
     std::uint16_t frequency;
   };
   const std::vector<Case> cases = {
-      {1712, 2378},  // note 2
-      {1078, 3775},  // note 10
-      {1017, 3775},  // between two entries: still note 10
-      {856, 4489},   // note 13
-      {428, 8979},   // note 25
-      {57, 63999},   // note 59, the table's top
-      {56, 63999},   // below every entry: note 60 plays the top note
-      {1, 63999},
-      {4095, 2244},  // above every entry: note 1
+      {1712, 2378},                // note 2
+      {1078, 3775},                // note 10
+      {1017, 3775},                // between two entries: still note 10
+      {856, 4489},                 // note 13
+      {428, 8979},                 // note 25
+      {57, 63999},                 // note 59, the table's top
+      {56, 63999},                 // below every entry: note 60 plays the top note
+      {1, 63999},   {4095, 2244},  // above every entry: note 1
   };
   for (const Case& c : cases) {
     FixtureModule m = CellFixture();
@@ -224,8 +221,10 @@ TEST(Sequencer, SlideSetUpSharesHalfTheDistanceOverTheRowsTicks) {
   };
   for (const Case& c : cases) {
     FixtureModule m = CellFixture();
-    if (c.speed_before == 0xF0) m.SetCell(0, 0, 1, 0, 0, 0xF, 0);
-    else if (c.speed_before != 0) m.SetCell(0, 0, 1, 0, 0, 0xF, c.speed_before);
+    if (c.speed_before == 0xF0)
+      m.SetCell(0, 0, 1, 0, 0, 0xF, 0);
+    else if (c.speed_before != 0)
+      m.SetCell(0, 0, 1, 0, 0, 0xF, c.speed_before);
     m.SetCell(0, 0, 6, 428, 2, c.effect, c.parameter);
     SoundRig rig(m);
     rig.Load();
@@ -268,8 +267,10 @@ TEST(Sequencer, ArbitraryPatternBytesStayInsideTheTables) {
   std::mt19937 random(20261222);
   for (int module = 0; module < 8; ++module) {
     FixtureModule m;
-    for (int n = 1; n <= 31; n += 3) m.AddSample(n, random() % 200, random() % 256, random() % 100, random() % 100);
-    for (std::size_t i = 1084; i < m.song.size(); ++i) m.song[i] = static_cast<std::uint8_t>(random());
+    for (int n = 1; n <= 31; n += 3)
+      m.AddSample(n, random() % 200, random() % 256, random() % 100, random() % 100);
+    for (std::size_t i = 1084; i < m.song.size(); ++i)
+      m.song[i] = static_cast<std::uint8_t>(random());
     for (std::size_t i = 952; i < 1080; ++i) m.song[i] = static_cast<std::uint8_t>(random());
     m.song[950] = static_cast<std::uint8_t>(module == 0 ? 0 : random());
     SoundRig rig(m);

@@ -76,8 +76,8 @@ TEST(SoundService, InstallCheckWritesExactly1234) {
 // The reset: GF1 held and released, DMA, timers and sampling off, 14 voices, then every voice and
 // its ramp stopped before the card runs again.
 std::vector<RegWrite> ResetWrites() {
-  std::vector<RegWrite> w = {{0, 0x4C, 0, false},   {0, 0x4C, 1, false}, {0, 0x41, 0, false},
-                             {0, 0x45, 0, false},   {0, 0x49, 0, false}, {0, 0x0E, 0xCE, false}};
+  std::vector<RegWrite> w = {{0, 0x4C, 0, false}, {0, 0x4C, 1, false}, {0, 0x41, 0, false},
+                             {0, 0x45, 0, false}, {0, 0x49, 0, false}, {0, 0x0E, 0xCE, false}};
   for (std::uint8_t v = 0; v < 32; ++v) {
     w.push_back({v, 0x00, 3, false});
     w.push_back({v, 0x0D, 3, false});
@@ -106,14 +106,15 @@ DetectRun Detect(SoundRig& rig) {
 TEST(SoundService, DetectWithoutACardAnswersOneAndStillResetsAt240h) {
   SoundRig rig(sound_test::EmbeddedModule(), {.gus_base = std::nullopt});
   rig.Install();
-  rig.sound.song().ChannelVoices[4] = {.Start = 9, .End = 99, .LoopStart = 19, .Volume = 40,
-                                       .Frequency = 4000, .Effect = 1};
+  rig.sound.song().ChannelVoices[4] = {
+      .Start = 9, .End = 99, .LoopStart = 19, .Volume = 40, .Frequency = 4000, .Effect = 1};
   for (int call = 0; call < 2; ++call) {
     const DetectRun run = Detect(rig);
     EXPECT_EQ(run.result, 1);
     EXPECT_EQ(Gf1Writes(run.after_probe, 0x240), ResetWrites());
     for (const auto& a : run.after_probe) {
-      const bool reset_port = a.port == 0x246 || (a.port >= 0x342 && a.port <= 0x345) || a.port == 0x300;
+      const bool reset_port =
+          a.port == 0x246 || (a.port >= 0x342 && a.port <= 0x345) || a.port == 0x300;
       EXPECT_TRUE(reset_port) << std::hex << a.port;
     }
   }

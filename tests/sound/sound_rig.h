@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <ostream>
 #include <initializer_list>
+#include <ostream>
 #include <span>
 #include <vector>
 
@@ -106,8 +106,9 @@ struct FixtureModule {
     song[at + 1] = static_cast<std::uint8_t>(v);
   }
   // Appends the sample's bytes (0, 1, 2, ... from `first`) to the sample data.
-  void AddSample(int n, std::uint16_t words, std::uint8_t volume, std::uint16_t loop_start_words = 0,
-                 std::uint16_t loop_words = 1, std::uint8_t first = 0) {
+  void AddSample(int n, std::uint16_t words, std::uint8_t volume,
+                 std::uint16_t loop_start_words = 0, std::uint16_t loop_words = 1,
+                 std::uint8_t first = 0) {
     const std::size_t at = 20 + 30 * static_cast<std::size_t>(n - 1);
     SetWord(at + 22, words);
     song[at + 25] = volume;
@@ -207,7 +208,8 @@ inline std::vector<std::uint8_t> DramFromTrace(const std::vector<Access>& access
     if (a.port == ports.register_select) reg = static_cast<std::uint8_t>(a.value);
     if (a.port == ports.data_low && a.width == 16 && reg == 0x43) low = a.value;
     if (a.port == ports.data_high && reg == 0x44) high = a.value;
-    if (a.port == ports.dram_data) dram[(high << 16 | low) & 0xFFFFF] = static_cast<std::uint8_t>(a.value);
+    if (a.port == ports.dram_data)
+      dram[(high << 16 | low) & 0xFFFFF] = static_cast<std::uint8_t>(a.value);
   }
   return dram;
 }

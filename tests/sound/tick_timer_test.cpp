@@ -52,9 +52,8 @@ TEST(SongClock, TempoBecomesTickRateAndTimerDivisor) {
   };
   for (const Case& c : cases) {
     SoundRig rig;
-    const auto writes = TimerWrites(rig, [&] {
-      sound::SetTempo(rig.machine, rig.sound.song(), c.tempo);
-    });
+    const auto writes =
+        TimerWrites(rig, [&] { sound::SetTempo(rig.machine, rig.sound.song(), c.tempo); });
     EXPECT_EQ(rig.sound.song().TickRate, c.tick_rate) << c.tempo;
     EXPECT_EQ(writes, c.writes) << c.tempo;
   }
