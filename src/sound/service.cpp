@@ -18,17 +18,16 @@ void SoundService::SoundInit(pc::Runtime& runtime, pc::FarPtr handler) {
 
 void SoundService::SoundServiceHandler(pc::Regs& regs) {
   const pc::Regs caller = regs;
-  result_pointer_ = name_pointer_ = caller.es_dx();
-  Dispatch(caller.bl());
+  Dispatch(caller.bl(), caller.es_dx());
   regs = caller;
 }
 
-void SoundService::Dispatch(std::uint8_t function) {
+void SoundService::Dispatch(std::uint8_t function, pc::FarPtr es_dx) {
   switch (function) {
     case kSoundDetect:
-      return SoundDetect();
+      return SoundDetect(es_dx);
     case kSoundLoadModule:
-      return SoundLoadModule();
+      return SoundLoadModule(es_dx);
     case kSoundRelease:
       return SoundRelease();
     case kSoundStart:
@@ -36,14 +35,14 @@ void SoundService::Dispatch(std::uint8_t function) {
     case kSoundStop:
       return timer_.SoundStop();
     case kSoundInstallCheck:
-      return SoundInstallCheck();
+      return SoundInstallCheck(es_dx);
     default:
       return;  // 5 to 8 are reserved; nothing else is a function
   }
 }
 
-void SoundService::SoundDetect() {
-  m_.memory().Write16(result_pointer_, gus_.GusProbe());
+void SoundService::SoundDetect(pc::FarPtr result) {
+  m_.memory().Write16(result, gus_.GusProbe());
   // Reset whatever was found, or the default ports when nothing answered.
   gus_.GusReset();
   for (VoiceRecord& voice : song_.ChannelVoices) {
@@ -52,9 +51,9 @@ void SoundService::SoundDetect() {
   }
 }
 
-void SoundService::SoundLoadModule() {
+void SoundService::SoundLoadModule(pc::FarPtr name) {
   song_.Speed = kSongSpeed;
-  loader_.LoadModule(FieldToString(m_.memory(), name_pointer_, kNameFieldBytes));
+  loader_.LoadModule(FieldToString(m_.memory(), name, kNameFieldBytes));
 }
 
 void SoundService::SoundRelease() {
@@ -68,8 +67,8 @@ void SoundService::SoundRelease() {
   }
 }
 
-void SoundService::SoundInstallCheck() {
-  m_.memory().Write16(result_pointer_, kInstalledMark);
+void SoundService::SoundInstallCheck(pc::FarPtr result) {
+  m_.memory().Write16(result, kInstalledMark);
 }
 
 }  // namespace sound

@@ -39,19 +39,17 @@ class SoundService {
   void SoundServiceHandler(pc::Regs& regs);
 
  private:
-  void Dispatch(std::uint8_t function);
-  void SoundDetect();
-  void SoundLoadModule();
+  void Dispatch(std::uint8_t function, pc::FarPtr es_dx);
+  void SoundDetect(pc::FarPtr result);
+  void SoundLoadModule(pc::FarPtr name);
   void SoundRelease();
-  void SoundInstallCheck();
+  void SoundInstallCheck(pc::FarPtr result);
 
   pc::Machine& m_;
   GusLayer& gus_;
   SongState& song_;
   Loader& loader_;
   TickTimer& timer_;
-  pc::FarPtr result_pointer_;
-  pc::FarPtr name_pointer_;
 };
 
 }  // namespace sound

@@ -9,7 +9,7 @@ constexpr std::uint16_t kTimerModePort = 0x43;
 constexpr std::uint16_t kTimerCounter0Port = 0x40;
 // Counter 0, low byte then high byte, mode 3 (square wave), binary count.
 constexpr std::uint8_t kCounter0SquareWave = 0x36;
-constexpr std::uint32_t kSlowestDivisor = 0;  // the counter counts 65536
+constexpr std::uint16_t kSlowestDivisor = 0;  // the counter counts 65536
 }  // namespace
 
 std::uint16_t TimerDivisor(std::uint16_t tick_rate) {
