@@ -15,7 +15,7 @@ constexpr std::array<std::uint8_t, kChannelCount> kChannelPans = {1, 3, 5, 7, 7,
 constexpr std::uint8_t kCentrePan = 7;
 constexpr std::uint16_t kParkedFrequency = 12000;
 
-// The record's word counts are doubled in 16 bits, as the player always did.
+// Doubled in 16 bits: a record of 32768 words or more would wrap, and the song has none.
 std::uint16_t WordsToBytes(std::uint16_t words) {
   return static_cast<std::uint16_t>(words * 2);
 }
@@ -42,10 +42,7 @@ void Loader::RewindSong() {
 void Loader::LoadModule(std::string_view) {
   SetTempo(m_, song_, kSongTempo);
   RewindSong();
-  for (VoiceRecord& voice : song_.ChannelVoices) {
-    voice.Start = voice.End = voice.LoopStart = 0;
-    voice.Volume = 0;
-  }
+  ClearChannelVoices(song_);
 
   std::array<std::uint8_t, kHeaderSize> header;
   m_.memory().ReadBytes(module_.song.linear(), header);

@@ -43,12 +43,9 @@ void SoundService::Dispatch(std::uint8_t function, pc::FarPtr es_dx) {
 
 void SoundService::SoundDetect(pc::FarPtr result) {
   m_.memory().Write16(result, gus_.GusProbe());
-  // Reset whatever was found, or the default ports when nothing answered.
+  // Reset whatever answered, or the ports as they stood when nothing did.
   gus_.GusReset();
-  for (VoiceRecord& voice : song_.ChannelVoices) {
-    voice.Start = voice.End = voice.LoopStart = 0;
-    voice.Volume = 0;
-  }
+  ClearChannelVoices(song_);
 }
 
 void SoundService::SoundLoadModule(pc::FarPtr name) {

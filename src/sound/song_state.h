@@ -74,4 +74,12 @@ struct SongState {
   std::uint16_t Tick = 0;       // ticks counted within the current row
 };
 
+// Forgets where the voices' samples lay and how loud they were; frequency and effect stay.
+inline void ClearChannelVoices(SongState& song) {
+  for (VoiceRecord& voice : song.ChannelVoices) {
+    voice.Start = voice.End = voice.LoopStart = 0;
+    voice.Volume = 0;
+  }
+}
+
 }  // namespace sound
