@@ -1,4 +1,6 @@
 // Where the latch copies of the glyphs read and write in the 640-pixel layout.
+#include "vga/glyphs.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "register_bench.h"
-#include "vga/glyphs.h"
 
 namespace {
 

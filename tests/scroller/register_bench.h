@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,13 +32,21 @@ class RegisterBench : public pc::IoDevice {
 
   std::uint8_t In8(std::uint16_t port) override {
     switch (port) {
-      case 0x3C1: return attribute[attribute_index & 0x1F];
-      case 0x3C5: return sequencer[sequencer_index];
-      case 0x3CF: return graphics[graphics_index];
-      case 0x3D5: return crtc[crtc_index];
-      case 0x3C9: return dac[dac_read++ % dac.size()];
-      case 0x3DA: attribute_at_index = true; return Status();
-      default: return 0xFF;
+      case 0x3C1:
+        return attribute[attribute_index & 0x1F];
+      case 0x3C5:
+        return sequencer[sequencer_index];
+      case 0x3CF:
+        return graphics[graphics_index];
+      case 0x3D5:
+        return crtc[crtc_index];
+      case 0x3C9:
+        return dac[dac_read++ % dac.size()];
+      case 0x3DA:
+        attribute_at_index = true;
+        return Status();
+      default:
+        return 0xFF;
     }
   }
 
@@ -51,16 +60,35 @@ class RegisterBench : public pc::IoDevice {
         }
         attribute_at_index = !attribute_at_index;
         break;
-      case 0x3C4: sequencer_index = v; break;
-      case 0x3C5: sequencer[sequencer_index] = v; break;
-      case 0x3C7: dac_read = v * 3u; break;
-      case 0x3C8: dac_write = v * 3u; break;
-      case 0x3C9: dac[dac_write++ % dac.size()] = v; break;
-      case 0x3CE: graphics_index = v; break;
-      case 0x3CF: graphics[graphics_index] = v; break;
-      case 0x3D4: crtc_index = v; break;
-      case 0x3D5: crtc[crtc_index] = v; break;
-      default: break;
+      case 0x3C4:
+        sequencer_index = v;
+        break;
+      case 0x3C5:
+        sequencer[sequencer_index] = v;
+        break;
+      case 0x3C7:
+        dac_read = v * 3u;
+        break;
+      case 0x3C8:
+        dac_write = v * 3u;
+        break;
+      case 0x3C9:
+        dac[dac_write++ % dac.size()] = v;
+        break;
+      case 0x3CE:
+        graphics_index = v;
+        break;
+      case 0x3CF:
+        graphics[graphics_index] = v;
+        break;
+      case 0x3D4:
+        crtc_index = v;
+        break;
+      case 0x3D5:
+        crtc[crtc_index] = v;
+        break;
+      default:
+        break;
     }
   }
 
@@ -88,8 +116,8 @@ struct Event {
   enum Kind : std::uint8_t { kIn, kOut, kWindowRead, kWindowWrite, kMarker };
   pc::Nanos time;
   Kind kind;
-  std::uint8_t width;      // bits
-  std::uint32_t address;   // port, or offset in the video window
+  std::uint8_t width;     // bits
+  std::uint32_t address;  // port, or offset in the video window
   std::uint32_t value;
 };
 
@@ -107,6 +135,18 @@ class Probe : public pc::IoTraceSink, public pc::VideoWindow {
 
   void Access(pc::Nanos time, pc::IoDirection dir, int width, std::uint16_t port,
               std::uint16_t value) override {
+    if (on_access) {
+      on_access({time, dir == pc::IoDirection::kIn ? Event::kIn : Event::kOut,
+                 static_cast<std::uint8_t>(width), port, value});
+    }
+    // A wait polls thousands of times a frame; one entry per run of polls keeps a whole scene
+    // in memory.
+    if (port == 0x3DA && !events.empty() && events.back().kind == Event::kIn &&
+        events.back().address == 0x3DA) {
+      events.back().time = time;
+      events.back().value = value;
+      return;
+    }
     Add(dir == pc::IoDirection::kIn ? Event::kIn : Event::kOut, width, port, value, time);
   }
   std::uint8_t Read8(std::uint32_t offset) override {
@@ -126,6 +166,8 @@ class Probe : public pc::IoTraceSink, public pc::VideoWindow {
   void Clear() { events.clear(); }
 
   std::vector<Event> events;
+  // Sees every port access before it is logged: lets a test act at a chosen moment.
+  std::function<void(const Event&)> on_access;
 
  private:
   void Add(Event::Kind kind, int width, std::uint32_t address, std::uint32_t value,
@@ -144,10 +186,14 @@ class Probe : public pc::IoTraceSink, public pc::VideoWindow {
 inline std::vector<std::string> Render(const std::vector<Event>& events) {
   auto name = [](std::uint32_t port) -> const char* {
     switch (port & ~1u) {
-      case 0x3C4: return "seq";
-      case 0x3CE: return "gc";
-      case 0x3D4: return "crtc";
-      default: return nullptr;
+      case 0x3C4:
+        return "seq";
+      case 0x3CE:
+        return "gc";
+      case 0x3D4:
+        return "crtc";
+      default:
+        return nullptr;
     }
   };
   std::vector<std::string> out;

@@ -1,11 +1,12 @@
 // What the unchained layout's operations put on the bus, in order, read back from a register file.
+#include "vga/unchained.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "register_bench.h"
-#include "vga/unchained.h"
 
 namespace {
 
@@ -30,8 +31,8 @@ TEST(Unchained, SplitLineWritesLineCompareAndItsOverflowBits) {
     bool bit8;
   };
   // 400 - 2 * line: bit 9 never comes up, bit 8 is set for lines 0..72.
-  for (const Case c : {Case{0, 0x90, true}, Case{200, 0x00, false}, Case{72, 0x00, true},
-                       Case{73, 0xFE, false}}) {
+  for (const Case c :
+       {Case{0, 0x90, true}, Case{200, 0x00, false}, Case{72, 0x00, true}, Case{73, 0xFE, false}}) {
     SCOPED_TRACE(c.line);
     Bench b;
     // Every bit starts the other way round from where it must end.
@@ -62,8 +63,8 @@ TEST(Unchained, DisplayStartWritesAddressThenPanningInTheBlank) {
     std::uint16_t start;
     std::uint8_t pan;
   };
-  for (const Case c : {Case{5, 200, 32001, 2}, Case{320, 250, 40080, 0}, Case{7, 0, 1, 6},
-                       Case{0, 410, 64, 0}}) {
+  for (const Case c :
+       {Case{5, 200, 32001, 2}, Case{320, 250, 40080, 0}, Case{7, 0, 1, 6}, Case{0, 410, 64, 0}}) {
     SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
     Bench b;
     b.screen.SetDisplayStart(c.x, c.y);
