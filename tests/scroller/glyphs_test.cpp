@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "register_bench.h"
+#include "probe.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "probe.h"
 #include "register_bench.h"
 
 namespace scroller_test {

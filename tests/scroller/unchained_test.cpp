@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "probe.h"
 #include "register_bench.h"
 
 namespace {
