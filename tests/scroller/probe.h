@@ -36,6 +36,7 @@ class Probe : public pc::IoTraceSink, public pc::VideoWindow {
 
   void Access(pc::Nanos time, pc::IoDirection dir, int width, std::uint16_t port,
               std::uint16_t value) override {
+    if (muted) return;
     if (on_access) {
       on_access({time, dir == pc::IoDirection::kIn ? Event::kIn : Event::kOut,
                  static_cast<std::uint8_t>(width), port, value});
@@ -52,21 +53,22 @@ class Probe : public pc::IoTraceSink, public pc::VideoWindow {
   }
   std::uint8_t Read8(std::uint32_t offset) override {
     const std::uint8_t v = card_.Read8(offset);
-    Add(Event::kWindowRead, 8, offset, v);
+    if (!muted) Add(Event::kWindowRead, 8, offset, v);
     return v;
   }
   void Write8(std::uint32_t offset, std::uint8_t v) override {
-    Add(Event::kWindowWrite, 8, offset, v);
+    if (!muted) Add(Event::kWindowWrite, 8, offset, v);
     card_.Write8(offset, v);
   }
   void Write32(std::uint32_t offset, std::uint32_t v) override {
-    Add(Event::kWindowWrite, 32, offset, v);
+    if (!muted) Add(Event::kWindowWrite, 32, offset, v);
     card_.Write32(offset, v);
   }
   void Mark(std::uint32_t what) { Add(Event::kMarker, 0, what, 0); }
   void Clear() { events.clear(); }
 
   std::vector<Event> events;
+  bool muted = false;  // while set, nothing is logged
   // Sees every port access before it is logged: lets a test act at a chosen moment.
   std::function<void(const Event&)> on_access;
 

@@ -22,8 +22,18 @@ using scroller_test::SceneLog;
 
 constexpr int kScrollFramesFullText = 1515 * 8;
 
+constexpr pc::FarPtr kBiosSpy{0x3000, 0};
+
 struct SceneRun {
   explicit SceneRun(const std::function<void(SceneRun&)>& before = {}) {
+    // What the video BIOS does on the scene's behalf is its own business.
+    const pc::FarPtr bios = machine.cpu().Vector(0x10);
+    machine.cpu().Register(kBiosSpy, [this, bios](pc::Regs& r) {
+      probe.muted = true;
+      machine.cpu().Call(bios, r);
+      probe.muted = false;
+    });
+    machine.cpu().SetVector(0x10, kBiosSpy);
     if (before) before(*this);
     testing_support::RunIntroPart(machine,
                                   [](driver::SceneContext& ctx, const driver::MusicControlData&) {
@@ -112,9 +122,13 @@ TEST_F(FullScroll, PhasesFollowOneAnotherFrameByFrame) {
   const auto logo = assets::Stored(assets::Block::LogoBlock).bytes.subspan(64000, 768);
   EXPECT_TRUE(std::ranges::equal(l.palettes.front().bytes, logo));
   EXPECT_LT(l.palettes.front().frame, shown);
+  // The fade starts from what the DAC gives back and lowers every component by one a frame.
   for (int step = 1; step <= 64; ++step) {
     EXPECT_EQ(l.palettes[step].frame, reset + 31 + step);
-    EXPECT_EQ(l.palettes[step].bytes.size(), 768u);
+    std::vector<std::uint8_t> expected;
+    for (std::uint8_t c : logo)
+      expected.push_back(static_cast<std::uint8_t>(std::max(c - step, 0)));
+    EXPECT_EQ(l.palettes[step].bytes, expected) << "fade step " << step;
   }
   EXPECT_TRUE(std::ranges::all_of(l.palettes.back().bytes, [](std::uint8_t c) { return c == 0; }));
   EXPECT_EQ(l.max_scan_lines.back().frame, reset + 31 + 64);
