@@ -17,9 +17,11 @@ SoundSystem::SoundSystem(pc::Machine& machine, pc::Runtime& runtime, ModuleBlock
   cpu.Register(handlers.tick, [this](pc::Regs& r) { timer_.TickHandler(r); });
 }
 
-// The handlers' code goes with the system: a vector still pointing there is a fault the machine
-// reports, not a call into a dead object.
+// The handlers' code goes with the system. A program that ends with the song still on the timer
+// gets the timer back first; a vector still pointing here is then a fault the machine reports,
+// not a call into a dead object.
 SoundSystem::~SoundSystem() {
+  if (timer_.hooked()) timer_.SoundStop();
   m_.cpu().Unregister(handlers_.service);
   m_.cpu().Unregister(handlers_.tick);
 }

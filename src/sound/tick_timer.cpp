@@ -18,15 +18,21 @@ void TickTimer::SoundStart() {
   const std::uint16_t divisor = TimerDivisor(song_.TickRate);
   m_.Cli();
   ProgramTimer(m_, divisor);
-  saved_vector_ = DosGetVector(m_, kTimerVector);
-  DosSetVector(m_, kTimerVector, handler_);
+  if (!hooked_) {
+    saved_vector_ = DosGetVector(m_, kTimerVector);
+    DosSetVector(m_, kTimerVector, handler_);
+    hooked_ = true;
+  }
   m_.Sti();
 }
 
 void TickTimer::SoundStop() {
   m_.Cli();
   ProgramTimer(m_, kStandardDivisor);
-  DosSetVector(m_, kTimerVector, saved_vector_);
+  if (hooked_) {
+    DosSetVector(m_, kTimerVector, saved_vector_);
+    hooked_ = false;
+  }
   m_.Sti();
 }
 

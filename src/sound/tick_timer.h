@@ -17,9 +17,12 @@ class TickTimer {
             pc::FarPtr handler)
       : m_(machine), gus_(gus), song_(song), sequencer_(sequencer), handler_(handler) {}
 
-  // Must alternate, starting with SoundStart: each start saves vector 8 anew.
+  // Clients alternate them, starting with SoundStart. Out of turn they still program the timer
+  // but neither save a vector twice nor put back one that was never saved, so that vector 8
+  // always leads to a handler that exists.
   void SoundStart();
   void SoundStop();
+  bool hooked() const { return hooked_; }
 
   // Runs on IRQ 0 with interrupts masked.
   void TickHandler(pc::Regs& regs);
@@ -33,6 +36,7 @@ class TickTimer {
   Sequencer& sequencer_;
   pc::FarPtr handler_;
   pc::FarPtr saved_vector_;
+  bool hooked_ = false;
 };
 
 }  // namespace sound

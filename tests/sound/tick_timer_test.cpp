@@ -76,6 +76,27 @@ TEST(TickTimer, StartProgramsTheSongRateAndStopTheStandardRate) {
   }
 }
 
+TEST(TickTimer, OutOfTurnCallsNeverLeaveVector8WithoutAHandler) {
+  SoundRig rig;
+  const pc::FarPtr bios_timer = rig.machine.cpu().Vector(8);
+  rig.sound.SoundStop();
+  EXPECT_EQ(rig.machine.cpu().Vector(8), bios_timer);
+  rig.sound.SoundStart();
+  rig.sound.SoundStart();
+  rig.sound.SoundStop();
+  EXPECT_EQ(rig.machine.cpu().Vector(8), bios_timer);
+
+  pc::Machine machine;
+  pc::Runtime runtime(machine);
+  {
+    sound::SoundSystem sound(machine, runtime, rig.module_blocks,
+                             {pc::FarPtr{0x9000, 0}, pc::FarPtr{0x9000, 1}});
+    sound.SoundStart();
+  }
+  EXPECT_EQ(machine.cpu().Vector(8), bios_timer);
+  EXPECT_EQ(machine.pit().divisor(), 65536u);
+}
+
 TEST(TickTimer, SlidesMoveTheFrequencyByStepAndCarriedHundredths) {
   struct Case {
     std::uint8_t effect;
