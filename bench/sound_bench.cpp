@@ -2,7 +2,7 @@
 // eight slides, on the card model, against the 18.9 ms a tick lasts at 53 ticks per second.
 #include <benchmark/benchmark.h>
 
-#include "../tests/sound/sound_rig.h"
+#include "sound/sound_rig.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ void BM_PlayNextRowEightNotes(benchmark::State& state) {
 }
 BENCHMARK(BM_PlayNextRowEightNotes);
 
-void TickHandlerWithSpeed(benchmark::State& state, std::uint16_t speed) {
+void TickHandlerWithSpeed(benchmark::State& state, std::uint16_t speed, bool row) {
   sound_test::SoundRig rig(EightNotesPerRow(0x1));
   rig.Load();
   rig.machine.Cli();
@@ -48,7 +48,10 @@ void TickHandlerWithSpeed(benchmark::State& state, std::uint16_t speed) {
   rig.sound.song().Speed = speed;
   pc::Regs regs;
   const pc::Nanos start = rig.machine.clock().now();
-  for (auto _ : state) rig.sound.timer().TickHandler(regs);
+  for (auto _ : state) {
+    if (!row) rig.sound.song().Tick = 0;  // never reaches Speed
+    rig.sound.timer().TickHandler(regs);
+  }
   ReportVirtualTime(state, rig.machine, start);
 }
 
