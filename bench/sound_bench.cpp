@@ -40,16 +40,16 @@ void BM_PlayNextRowEightNotes(benchmark::State& state) {
 }
 BENCHMARK(BM_PlayNextRowEightNotes);
 
-void TickHandlerWithSpeed(benchmark::State& state, std::uint16_t speed, bool row) {
+void TickHandlerTicks(benchmark::State& state, bool plays_row) {
   sound_test::SoundRig rig(EightNotesPerRow(0x1));
   rig.Load();
   rig.machine.Cli();
   rig.sound.PlayNextRow();  // sets up eight slides
-  rig.sound.song().Speed = speed;
+  rig.sound.song().Speed = plays_row ? 1 : 0xFFFF;
   pc::Regs regs;
   const pc::Nanos start = rig.machine.clock().now();
   for (auto _ : state) {
-    if (!row) rig.sound.song().Tick = 0;  // never reaches Speed
+    if (!plays_row) rig.sound.song().Tick = 0;  // never reaches Speed
     rig.sound.timer().TickHandler(regs);
   }
   ReportVirtualTime(state, rig.machine, start);
@@ -57,13 +57,13 @@ void TickHandlerWithSpeed(benchmark::State& state, std::uint16_t speed, bool row
 
 // A tick between rows: eight slides and the end of interrupt.
 void BM_TickHandlerEightSlides(benchmark::State& state) {
-  TickHandlerWithSpeed(state, 0xFFFF);
+  TickHandlerTicks(state, false);
 }
 BENCHMARK(BM_TickHandlerEightSlides);
 
 // The heaviest tick: eight slides and then a row of eight notes.
 void BM_TickHandlerSlidesAndRow(benchmark::State& state) {
-  TickHandlerWithSpeed(state, 1);
+  TickHandlerTicks(state, true);
 }
 BENCHMARK(BM_TickHandlerSlidesAndRow);
 
