@@ -21,15 +21,9 @@ BeamTiming TimingOf(const MiscOutput& misc, const SequencerRegisters& seq,
   return t;
 }
 
-Nanos BeamClock::DueAfter(int dots) const {
-  const std::uint64_t r = remainder_ + std::uint64_t(dots) * kNanosPerSecond;
-  return ns_ + r / hz_ + (r % hz_ != 0);
-}
-
-void BeamClock::Advance(int dots) {
-  const std::uint64_t r = remainder_ + std::uint64_t(dots) * kNanosPerSecond;
-  ns_ += r / hz_;
-  remainder_ = r % hz_;
+BeamClock::Span BeamClock::SpanOf(int dots) const {
+  const std::uint64_t total = std::uint64_t(dots) * kNanosPerSecond;
+  return {total / hz_, total % hz_};
 }
 
 void BeamClock::SetDotClock(std::uint64_t hz) {
