@@ -49,7 +49,8 @@ void RunFrames(benchmark::State& state, pc::Machine& m) {
 }
 
 void FillChained(pc::Machine& m) {
-  for (std::uint32_t a = 0; a < 64000; ++a) m.memory().Write8(kWindow + a, static_cast<std::uint8_t>(a * 7 + a / 320));
+  for (std::uint32_t a = 0; a < 64000; ++a)
+    m.memory().Write8(kWindow + a, static_cast<std::uint8_t>(a * 7 + a / 320));
 }
 
 void BM_FramesMode13(benchmark::State& state) {
@@ -69,7 +70,8 @@ void BM_FramesUnchainedSplit(benchmark::State& state) {
   WriteIndexed(m, 0x3D4, 0x17, ReadIndexed(m, 0x3D4, 0x17) | 0x40);
   WriteIndexed(m, 0x3D4, 0x13, 80);
   WriteIndexed(m, 0x3C4, 0x02, 0x0F);
-  for (std::uint32_t a = 0; a < 65532; ++a) m.memory().Write8(kWindow + a, static_cast<std::uint8_t>(a));
+  for (std::uint32_t a = 0; a < 65532; ++a)
+    m.memory().Write8(kWindow + a, static_cast<std::uint8_t>(a));
   const std::uint16_t start = 200 * 160 + 9;
   WriteIndexed(m, 0x3D4, 0x0C, start >> 8);
   WriteIndexed(m, 0x3D4, 0x0D, start & 0xFF);
@@ -155,7 +157,8 @@ void BM_LatchCopyByte(benchmark::State& state) {
   WriteIndexed(m, 0x3CE, 0x05, 0x41);
   pc::Memory& mem = m.memory();
   for (auto _ : state) {
-    for (std::uint32_t a = 0; a < 8000; ++a) mem.Write8(kWindow + 32000 + a, mem.Read8(kWindow + a));
+    for (std::uint32_t a = 0; a < 8000; ++a)
+      mem.Write8(kWindow + 32000 + a, mem.Read8(kWindow + a));
   }
   state.SetItemsProcessed(state.iterations() * 8000);
 }

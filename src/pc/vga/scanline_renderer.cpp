@@ -41,8 +41,8 @@ void ConvertPortable(const std::uint32_t* groups, int count, const std::uint32_t
 // store per group, whose four spare bytes the next group overwrites; the last group is stored
 // exactly so that nothing spills into the row below.
 __attribute__((target("sse4.1"))) void ConvertSse41(const std::uint32_t* groups, int count,
-                                                    const std::uint32_t* palette,
-                                                    std::uint8_t* out, std::uint8_t* twin) {
+                                                    const std::uint32_t* palette, std::uint8_t* out,
+                                                    std::uint8_t* twin) {
   if (count == 0) return;
   const __m128i squeeze = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
   for (int g = 0; g < count - 1; ++g, out += 12) {
@@ -160,11 +160,14 @@ void ScanlineRenderer::DrawColor256(std::uint8_t* out, std::uint8_t* twin, const
   std::array<std::uint32_t, kMaxChars> groups;
   // The addressing mode is decided once per line, not once per fetch.
   if (crtc_.double_word()) {
-    Fetch(fetch, chars, [](std::uint32_t c) { return (c << 2) & 0xFFFF; }, groups.data());
+    Fetch(
+        fetch, chars, [](std::uint32_t c) { return (c << 2) & 0xFFFF; }, groups.data());
   } else if (crtc_.byte_mode()) {
-    Fetch(fetch, chars, [](std::uint32_t c) { return c & 0xFFFF; }, groups.data());
+    Fetch(
+        fetch, chars, [](std::uint32_t c) { return c & 0xFFFF; }, groups.data());
   } else {
-    Fetch(fetch, chars, [this](std::uint32_t c) { return crtc_.MemoryAddress(c); }, groups.data());
+    Fetch(
+        fetch, chars, [this](std::uint32_t c) { return crtc_.MemoryAddress(c); }, groups.data());
   }
   kConvert(groups.data(), chars, palette_.data(), out, twin);
   if (chars < kMaxChars) {

@@ -42,7 +42,9 @@ class ScanlineRenderer {
   void Draw(int row, const LineFetch& fetch, bool unchanged, bool next_repeats);
   void BlankFrom(int row);
 
-  std::span<const std::uint8_t> frame() const { return {rgb_.data(), std::size_t{kRowBytes} * kHeight}; }
+  std::span<const std::uint8_t> frame() const {
+    return {rgb_.data(), std::size_t{kRowBytes} * kHeight};
+  }
 
  private:
   void RebuildPalette();

@@ -14,9 +14,13 @@ Vga::Vga(Clock& clock)
   clock_.Schedule(line_timer_, clock_.now());
 }
 
-Vga::~Vga() { clock_.Remove(line_timer_); }
+Vga::~Vga() {
+  clock_.Remove(line_timer_);
+}
 
-void Vga::ClaimPorts(IoBus& bus) { bus.Claim(0x3B0, 0x3DF, *this); }
+void Vga::ClaimPorts(IoBus& bus) {
+  bus.Claim(0x3B0, 0x3DF, *this);
+}
 
 std::uint8_t Vga::InOther(std::uint16_t port) {
   switch (port) {
@@ -204,8 +208,8 @@ void Vga::DrawLine(int line) {
     const bool memory_written = memory_.TakeTouched();
     const bool unchanged = !memory_written && !registers_written_;
     registers_written_ = false;
-    const bool next_repeats = row_scan_ + 1 < scan_lines_per_row && line + 1 != crtc_.line_compare() &&
-                              line + 1 < timing_.display_lines;
+    const bool next_repeats = row_scan_ + 1 < scan_lines_per_row &&
+                              line + 1 != crtc_.line_compare() && line + 1 < timing_.display_lines;
     renderer_.Draw(line, FetchFor(), unchanged, next_repeats);
   }
   if (++row_scan_ >= scan_lines_per_row) {
