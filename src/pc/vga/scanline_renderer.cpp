@@ -101,6 +101,17 @@ void ScanlineRenderer::Draw(int row, const LineFetch& fetch, bool unchanged, boo
     unchanged = false;
   }
   std::uint8_t* out = rgb_.data() + std::size_t{kRowBytes} * row;
+  last_row_ = row;
+  last_fetch_ = fetch;
+  // A black line needs nothing from memory or the DAC, so one already black stays as it is, from
+  // frame to frame: text mode and a switched-off screen cost next to nothing.
+  if (fetch.content == LineContent::kBlack) {
+    prefilled_row_ = -1;
+    if (!row_black_[row]) std::memset(out, 0, kRowBytes);
+    row_black_[row] = true;
+    return;
+  }
+  row_black_[row] = false;
   const bool repeat = unchanged && row == last_row_ + 1 && fetch == last_fetch_;
   const bool drawn_already = repeat && prefilled_row_ == row;
   prefilled_row_ = -1;
@@ -109,27 +120,23 @@ void ScanlineRenderer::Draw(int row, const LineFetch& fetch, bool unchanged, boo
     std::memcpy(out, out - kRowBytes, kRowBytes);
   } else {
     std::uint8_t* twin = next_repeats && row + 1 < kHeight ? out + kRowBytes : nullptr;
-    switch (fetch.content) {
-      case LineContent::kBlack:
-        std::memset(out, 0, kRowBytes);
-        break;
-      case LineContent::kOverscan:
-        FillRow(out, dac_.rgb(attr_.overscan() & dac_.pel_mask()));
-        break;
-      case LineContent::kColor256:
-        DrawColor256(out, twin, fetch);
-        if (twin) prefilled_row_ = row + 1;
-        break;
+    if (fetch.content == LineContent::kOverscan) {
+      FillRow(out, dac_.rgb(attr_.overscan() & dac_.pel_mask()));
+    } else {
+      DrawColor256(out, twin, fetch);
+      if (twin) {
+        prefilled_row_ = row + 1;
+        row_black_[row + 1] = false;
+      }
     }
   }
-  last_row_ = row;
-  last_fetch_ = fetch;
 }
 
 void ScanlineRenderer::BlankFrom(int row) {
   if (row >= kHeight) return;
   std::memset(rgb_.data() + std::size_t{kRowBytes} * row, 0,
               std::size_t{kRowBytes} * (kHeight - row));
+  std::fill(row_black_.begin() + row, row_black_.end(), true);
   last_row_ = -2;
   prefilled_row_ = -1;
 }

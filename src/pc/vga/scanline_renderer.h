@@ -63,6 +63,7 @@ class ScanlineRenderer {
   bool palette_stale_ = true;
   int last_row_ = -2;
   int prefilled_row_ = -1;
+  std::array<bool, kHeight> row_black_{};
   LineFetch last_fetch_;
 };
 
