@@ -121,6 +121,9 @@ class Vga : public IoDevice, public VideoWindow {
   // The beam.
   BeamClock line_start_;
   BeamTiming timing_;
+  BeamClock::Span line_span_;
+  BeamClock::Span display_span_;
+  bool timing_stale_ = true;
   int line_ = 0;  // the scan line now being drawn, counted from the frame's first
   std::uint8_t line_status_ = 0;
   Nanos display_end_ = 0;  // from here on the current line is outside the active display

@@ -126,9 +126,9 @@ class VideoMemory {
   std::uint32_t set_reset32_ = 0;         // FFh in each plane byte whose set/reset bit is 1
   std::uint32_t enable_set_reset32_ = 0;  // likewise for enable set/reset
   std::uint8_t bit_mask_ = 0;
-  std::uint32_t bit_mask32_ = 0;          // the bit mask in every plane byte
-  std::uint32_t compare32_ = 0;           // color compare, expanded like set/reset
-  std::uint32_t care32_ = 0;              // color don't care, expanded
+  std::uint32_t bit_mask32_ = 0;  // the bit mask in every plane byte
+  std::uint32_t compare32_ = 0;   // color compare, expanded like set/reset
+  std::uint32_t care32_ = 0;      // color don't care, expanded
 };
 
 }  // namespace pc
