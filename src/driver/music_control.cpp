@@ -8,7 +8,7 @@ constexpr std::uint8_t kSoundService = 0x68;
 constexpr std::uint8_t kSoundDetect = 1;
 constexpr std::uint8_t kSoundLoadModule = 2;
 constexpr std::uint8_t kSoundStart = 4;
-constexpr std::uint16_t kReservedCall = 0x0508;  // function 8, BH as the original caller set it
+constexpr std::uint16_t kReservedCall = 0x0508;  // function 8; the service ignores BH = 5
 constexpr std::uint16_t kSoundStop = 9;
 constexpr std::uint16_t kSoundRelease = 3;
 constexpr std::uint8_t kSoundInstallCheck = 10;
