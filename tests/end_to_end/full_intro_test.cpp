@@ -43,10 +43,11 @@ TEST(FullIntro, ScrollerPhasesFollowEachOtherInTheFrameLogAndTheIntroEndsCleanly
   EXPECT_FALSE(f[i + 1].screen_off);
   i += 2;
 
-  // The split and the scroll's display start are written after a wait for the blank, in the
-  // first lines of a frame, so the log shows each from the frame after.
+  // The split is written in the first lines of the frame it is meant for, and the record holds it
+  // as the frame ended. The scroll's display start is written after a wait for the blank, too
+  // late for the start address the frame has latched, so it shows from the frame after.
   for (int line = 0; line < 170; ++line) {
-    EXPECT_EQ(f[i + 1 + line].line_compare, 400 - 2 * line) << "opening frame " << line + 1;
+    EXPECT_EQ(f[i + line].line_compare, 400 - 2 * line) << "opening frame " << line + 1;
   }
   i += 170;
   for (int k = 1; k <= kScrollFrames; ++k) {
@@ -54,16 +55,16 @@ TEST(FullIntro, ScrollerPhasesFollowEachOtherInTheFrameLogAndTheIntroEndsCleanly
     const int row = ((k - 1) / 80) % 2 == 0 ? 200 : 250;
     ASSERT_EQ(f[i + k].start_address, row * 160 + x / 4) << "scroll frame " << k;
     ASSERT_EQ(f[i + k].pel_panning, 0) << "scroll frame " << k;
-    ASSERT_EQ(f[i + k].line_compare, 400 - 2 * 169) << "scroll frame " << k;
+    ASSERT_EQ(f[i + k - 1].line_compare, 400 - 2 * 169) << "scroll frame " << k;
   }
   i += kScrollFrames;
   for (int line = 170; line <= 200; ++line) {
-    EXPECT_EQ(f[i + 1 + line - 170].line_compare, 400 - 2 * line) << "closing line " << line;
+    EXPECT_EQ(f[i + line - 170].line_compare, 400 - 2 * line) << "closing line " << line;
   }
   i += 31;
   // The reset frame's start address comes before any wait and shows at once.
   EXPECT_EQ(f[i].start_address, 0);
-  EXPECT_EQ(f[i + 1].line_compare, 400);
+  EXPECT_EQ(f[i].line_compare, 400);
   i += 1;
   // The row height is written straight after the retrace and shows in its own frame.
   for (int v = 1; v <= 31; ++v) EXPECT_EQ(f[i + v - 1].max_scan_line, v) << "stretch " << v;

@@ -191,7 +191,15 @@ void Vga::BeginFrame(Nanos time) {
 void Vga::FinishFrame(Nanos time) {
   frame_open_ = false;
   renderer_.BlankFrom(std::min(line_, ScanlineRenderer::kHeight));
+  // The start address and panning are the ones latched when the frame began; the split, the row
+  // height, the mode and the refresh are as the frame ended, since a program writes them in the
+  // first lines of the frame they are meant for.
   record_.time = time;
+  record_.graphics = attr_.graphics();
+  record_.chain4 = seq_.chain4();
+  record_.line_compare = static_cast<std::uint16_t>(crtc_.line_compare());
+  record_.max_scan_line = static_cast<std::uint8_t>(crtc_.max_scan_line());
+  record_.screen_off = seq_.screen_off();
   if (sink_) sink_->FrameDone(record_, renderer_.frame());
   ++frame_number_;
 }
