@@ -1,6 +1,7 @@
 #include "host/window.h"
 
 #include <chrono>
+#include <cstdlib>
 
 namespace host {
 
@@ -15,8 +16,20 @@ constexpr auto kShortestRefresh = std::chrono::milliseconds(4);
 }  // namespace
 
 std::unique_ptr<Window> Window::Open(bool fullscreen, int scale, std::string& error) {
+  if (std::getenv("SDL_VIDEODRIVER") == nullptr && std::getenv("DISPLAY") == nullptr &&
+      std::getenv("WAYLAND_DISPLAY") == nullptr) {
+    error = "cannot open a window: no display (DISPLAY is not set)";
+    return nullptr;
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot open a window (no display?): ") + SDL_GetError();
+    return nullptr;
+  }
+  // SDL falls back to drawing into memory when there is no display; nobody would see that window.
+  const std::string driver = SDL_GetCurrentVideoDriver();
+  if ((driver == "offscreen" || driver == "dummy") && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    error = "cannot open a window: no display (DISPLAY is not set)";
     return nullptr;
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
