@@ -25,6 +25,8 @@ namespace {
 
 // After the program ends, the window stays until what was queued has been heard, but no longer.
 constexpr auto kLongestDrain = std::chrono::milliseconds(500);
+// How far the card's output may lag behind the clock before the gap is taken for silence.
+constexpr pc::Nanos kCardSlackNs = 2 * kHostTickNs;
 
 void Say(const std::string& line) { std::fprintf(stderr, "latchwork: %s\n", line.c_str()); }
 
@@ -130,12 +132,15 @@ class MachineRun {
     }
   }
 
+  // A card that falls silent (held in reset, or not yet able to play) still leaves a sound track
+  // as long as the run, which the window's clock and the video's length rely on.
   void CollectSound(pc::Nanos now) {
+    pc::Nanos silent_until = now;
     if (pc::Gf1* card = machine_.gus()) {
       card->Flush();
-    } else {
-      audio_.SilenceUntil(now);
+      silent_until = now > kCardSlackNs ? now - kCardSlackNs : 0;
     }
+    audio_.SilenceUntil(silent_until);
   }
 
   pc::Machine machine_;
