@@ -34,7 +34,9 @@ constexpr PictureFile kPictures[] = {
      Block::TextureBlock, assets::kTexturePaletteOffset},
 };
 
-std::span<const std::uint8_t> Bytes(Block block) { return assets::Stored(block).bytes; }
+std::span<const std::uint8_t> Bytes(Block block) {
+  return assets::Stored(block).bytes;
+}
 
 bool WriteFile(const std::string& path, std::span<const std::uint8_t> bytes, std::string& error) {
   auto file = PendingFile::Create(path, error);
@@ -66,7 +68,8 @@ std::vector<std::uint8_t> ModuleFile() {
   const auto samples = Bytes(Block::ModuleSampleBlock).first(kModuleSampleBytes);
   std::vector<std::uint8_t> module(song.size() + samples.size());
   std::copy(song.begin(), song.end(), module.begin());
-  std::copy(samples.begin(), samples.end(), module.begin() + static_cast<std::ptrdiff_t>(song.size()));
+  std::copy(samples.begin(), samples.end(),
+            module.begin() + static_cast<std::ptrdiff_t>(song.size()));
   return module;
 }
 
@@ -80,7 +83,8 @@ bool ExportAssets(const std::string& dir, std::string& error) {
   if (!PendingFile::Create(dir + "/latchwork.mod", error)) return false;
   for (Block block : assets::kAllBlocks) {
     const assets::StoredBlock& stored = assets::Stored(block);
-    if (!WriteFile(dir + "/" + std::string(stored.name) + ".bin", stored.bytes, error)) return false;
+    if (!WriteFile(dir + "/" + std::string(stored.name) + ".bin", stored.bytes, error))
+      return false;
   }
   for (const PictureFile& picture : kPictures) {
     if (!WritePicture(dir, picture, error)) return false;

@@ -33,7 +33,8 @@ void AudioFeed::Resample(std::span<const std::int16_t> frames, std::uint32_t rat
   const auto count = static_cast<long>(frames.size() / kAudioChannels);
   const double step = static_cast<double>(rate_hz) / kAudioRateHz;
   auto sample = [&](long frame, int channel) -> double {
-    return frame < 0 ? last_[channel] : frames[static_cast<std::size_t>(frame * kAudioChannels + channel)];
+    return frame < 0 ? last_[channel]
+                     : frames[static_cast<std::size_t>(frame * kAudioChannels + channel)];
   };
   converted_.clear();
   while (position_ + 1 < static_cast<double>(count)) {

@@ -19,7 +19,8 @@ inline constexpr std::uint8_t kScriptedKeyAscii = 0x20;
 
 class FrameDispatch : public pc::FrameSink {
  public:
-  FrameDispatch(pc::Machine& machine, StopSwitch& stop, const std::vector<std::uint64_t>& key_frames,
+  FrameDispatch(pc::Machine& machine, StopSwitch& stop,
+                const std::vector<std::uint64_t>& key_frames,
                 std::optional<std::uint64_t> stop_at_frame);
 
   void Add(pc::FrameSink* sink) { sinks_.push_back(sink); }

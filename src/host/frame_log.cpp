@@ -8,7 +8,9 @@
 namespace host {
 
 namespace {
-const char* Bool(bool value) { return value ? "true" : "false"; }
+const char* Bool(bool value) {
+  return value ? "true" : "false";
+}
 }  // namespace
 
 std::uint64_t FrameHash(std::span<const std::uint8_t> rgb) {

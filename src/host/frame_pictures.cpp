@@ -9,7 +9,7 @@ namespace host {
 
 bool WriteFramePng(FILE* stream, std::span<const std::uint8_t> rgb, std::string& error) {
   const PngImage image{pc::FrameSink::kWidth, pc::FrameSink::kHeight, rgb, {},
-                       kFramePixelWidth, kFramePixelHeight};
+                       kFramePixelWidth,      kFramePixelHeight};
   return WritePng(stream, image, PngCompression::kFast, error);
 }
 

@@ -10,8 +10,9 @@ FrameSlot::FrameSlot() {
 
 void FrameSlot::FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) {
   std::lock_guard lock(mutex_);
-  Held& oldest = *std::min_element(frames_.begin(), frames_.end(),
-                                   [](const Held& a, const Held& b) { return a.serial < b.serial; });
+  Held& oldest =
+      *std::min_element(frames_.begin(), frames_.end(),
+                        [](const Held& a, const Held& b) { return a.serial < b.serial; });
   oldest.serial = next_serial_++;
   oldest.time = record.time;
   std::copy(rgb.begin(), rgb.end(), oldest.rgb.begin());

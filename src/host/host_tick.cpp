@@ -12,6 +12,8 @@ HostTick::HostTick(pc::Machine& machine, std::function<void(pc::Nanos now)> work
   clock_.Schedule(timer_, clock_.now() + kHostTickNs);
 }
 
-HostTick::~HostTick() { clock_.Remove(timer_); }
+HostTick::~HostTick() {
+  clock_.Remove(timer_);
+}
 
 }  // namespace host

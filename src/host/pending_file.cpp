@@ -50,7 +50,8 @@ bool MakeDirectories(const std::string& dir, std::string& error) {
 
 std::unique_ptr<PendingFile> PendingFile::Create(const std::string& path, std::string& error) {
   struct stat st {};
-  if (path.empty() || path.back() == '/' || (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+  if (path.empty() || path.back() == '/' ||
+      (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
     error = CannotWrite(path, EISDIR);
     return nullptr;
   }

@@ -9,7 +9,9 @@ namespace host {
 PipeWriter::PipeWriter(int fd, std::size_t max_queued_bytes)
     : fd_(fd), max_queued_bytes_(max_queued_bytes), thread_([this] { Drain(); }) {}
 
-PipeWriter::~PipeWriter() { Close(); }
+PipeWriter::~PipeWriter() {
+  Close();
+}
 
 void PipeWriter::Write(std::vector<std::uint8_t> chunk) {
   std::unique_lock lock(mutex_);

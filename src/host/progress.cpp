@@ -12,7 +12,9 @@ namespace {
 constexpr auto kRedrawInterval = std::chrono::milliseconds(200);
 constexpr int kBarWidth = 30;
 
-double Seconds(pc::Nanos t) { return static_cast<double>(t) / pc::kNanosPerSecond; }
+double Seconds(pc::Nanos t) {
+  return static_cast<double>(t) / pc::kNanosPerSecond;
+}
 
 }  // namespace
 
@@ -50,9 +52,10 @@ void Progress::Update(std::uint64_t frames, pc::Nanos virtual_time) {
 void Progress::Done(std::uint64_t frames, pc::Nanos virtual_time) {
   const double wall = WallSeconds();
   if (live_) std::fputs("\r\033[K", stderr);
-  std::fprintf(stderr, "latchwork: %s: %" PRIu64 " frames, %.1f s of the run, in %.1f s (%.1fx real time)\n",
-               what_.c_str(), frames, Seconds(virtual_time), wall,
-               wall > 0 ? Seconds(virtual_time) / wall : 0.0);
+  std::fprintf(
+      stderr, "latchwork: %s: %" PRIu64 " frames, %.1f s of the run, in %.1f s (%.1fx real time)\n",
+      what_.c_str(), frames, Seconds(virtual_time), wall,
+      wall > 0 ? Seconds(virtual_time) / wall : 0.0);
 }
 
 }  // namespace host

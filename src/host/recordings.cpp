@@ -33,9 +33,9 @@ void Recordings::Connect(pc::Machine& machine, FrameDispatch& frames, AudioFeed&
 
 std::vector<Recording*> Recordings::All() {
   std::vector<Recording*> all;
-  for (Recording* r : std::initializer_list<Recording*>{frame_log_.get(), io_trace_.get(),
-                                                        wav_.get(), frames_.get(),
-                                                        screenshots_.get(), video_.get()}) {
+  for (Recording* r :
+       std::initializer_list<Recording*>{frame_log_.get(), io_trace_.get(), wav_.get(),
+                                         frames_.get(), screenshots_.get(), video_.get()}) {
     if (r) all.push_back(r);
   }
   return all;

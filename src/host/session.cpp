@@ -28,7 +28,9 @@ constexpr auto kLongestDrain = std::chrono::milliseconds(500);
 // How far the card's output may lag behind the clock before the gap is taken for silence.
 constexpr pc::Nanos kCardSlackNs = 2 * kHostTickNs;
 
-void Say(const std::string& line) { std::fprintf(stderr, "latchwork: %s\n", line.c_str()); }
+void Say(const std::string& line) {
+  std::fprintf(stderr, "latchwork: %s\n", line.c_str());
+}
 
 pc::MachineConfig ConfigFor(const Options& o) {
   pc::MachineConfig config;
@@ -74,8 +76,8 @@ struct WindowLink {
 // The machine with the host around it, on whichever thread runs it.
 class MachineRun {
  public:
-  MachineRun(const Options& o, StopSwitch& stop, Recordings& recordings,
-             const SessionHooks& hooks, const WindowLink* window)
+  MachineRun(const Options& o, StopSwitch& stop, Recordings& recordings, const SessionHooks& hooks,
+             const WindowLink* window)
       : machine_(ConfigFor(o)),
         stop_(stop),
         frames_(machine_, stop, o.key_at_frames, o.stop_after_frames),
@@ -89,7 +91,8 @@ class MachineRun {
     machine_.vga().AttachFrameSink(&frames_);
     if (pc::Gf1* card = machine_.gus()) card->AttachAudioSink(&audio_);
     pc::Dos::OutputSink out = hooks.standard_output;
-    if (!out) out = [](std::span<const std::uint8_t> b) { std::fwrite(b.data(), 1, b.size(), stdout); };
+    if (!out)
+      out = [](std::span<const std::uint8_t> b) { std::fwrite(b.data(), 1, b.size(), stdout); };
     machine_.dos().SetStandardOutput(std::move(out));
     machine_.dos().SetStandardError(
         [](std::span<const std::uint8_t> b) { std::fwrite(b.data(), 1, b.size(), stderr); });
@@ -153,8 +156,9 @@ class MachineRun {
 };
 
 // Runs the machine on a worker thread while this thread keeps the window.
-int RunInWindow(std::unique_ptr<Window> window, const Options& o, const ProgramFactory& make_program,
-                StopSwitch& stop, Recordings& recordings, const SessionHooks& hooks) {
+int RunInWindow(std::unique_ptr<Window> window, const Options& o,
+                const ProgramFactory& make_program, StopSwitch& stop, Recordings& recordings,
+                const SessionHooks& hooks) {
   std::string why;
   std::unique_ptr<AudioOut> audio = AudioOut::Open(why);
   if (!audio) Say("no sound device (" + why + "): playing without sound");

@@ -19,7 +19,7 @@ namespace {
 constexpr int kEncoderVideoFd = 3;
 constexpr int kEncoderAudioFd = 4;
 // A few frames in flight keep ffmpeg busy without holding much memory.
-constexpr std::size_t kVideoQueueBytes = 8 * pc::FrameSink::kRgbBytes;
+constexpr std::size_t kVideoQueueBytes = 32 * pc::FrameSink::kRgbBytes;
 constexpr std::size_t kAudioQueueBytes = 4 << 20;
 
 // A pipe whose ends sit above the descriptors the encoder gets, so that moving them into place
@@ -74,17 +74,19 @@ std::vector<std::string> FfmpegArguments(VideoFormat format, int scale, const st
       std::to_string(kFrameRateNumerator) + "/" + std::to_string(kFrameRateDenominator);
   std::vector<std::string> args = {
       "ffmpeg", "-hide_banner", "-nostdin", "-nostats", "-loglevel", "error", "-y",
-      "-thread_queue_size", "64", "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", "320x400",
-      "-framerate", rate, "-i", "pipe:" + std::to_string(kEncoderVideoFd),
-      "-thread_queue_size", "64", "-f", "s16le", "-ar", "44100", "-ac", "2",
-      "-i", "pipe:" + std::to_string(kEncoderAudioFd),
-      "-map", "0:v", "-map", "1:a",
+      // Raw inputs need no probing; probing one pipe would stall the other until the two jam.
+      "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "64", "-f", "rawvideo",
+      "-pix_fmt", "rgb24", "-video_size", "320x400", "-framerate", rate, "-i",
+      "pipe:" + std::to_string(kEncoderVideoFd), "-probesize", "32", "-analyzeduration", "0",
+      "-thread_queue_size", "64", "-f", "s16le", "-ar", "44100", "-ac", "2", "-i",
+      "pipe:" + std::to_string(kEncoderAudioFd), "-map", "0:v", "-map", "1:a",
       // Nearest neighbour keeps every pixel a sharp block; the picture fills a 4:3 frame.
       "-vf", "scale=" + size + ":flags=neighbor,setsar=1", "-aspect", "4:3"};
   if (format == VideoFormat::kWebm) {
-    args.insert(args.end(), {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8",
-                             "-row-mt", "1", "-crf", "30", "-b:v", "0", "-pix_fmt", "yuv420p",
-                             "-c:a", "libopus", "-b:a", "160k", "-ar", "48000"});
+    args.insert(args.end(),
+                {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8",        "-row-mt",
+                 "1",    "-crf",       "30",        "-b:v",     "0",         "-pix_fmt", "yuv420p",
+                 "-c:a", "libopus",    "-b:a",      "160k",     "-ar",       "48000"});
   } else {
     args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "16", "-pix_fmt",
                              "yuv420p", "-c:a", "aac", "-b:a", "192k"});

@@ -34,14 +34,15 @@ std::unique_ptr<Window> Window::Open(bool fullscreen, int scale, std::string& er
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   const Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  SDL_Window* window = SDL_CreateWindow("LATCHWORK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        kLogicalWidth * scale / 2, kLogicalHeight * scale / 2, flags);
+  SDL_Window* window =
+      SDL_CreateWindow("LATCHWORK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       kLogicalWidth * scale / 2, kLogicalHeight * scale / 2, flags);
   SDL_Renderer* renderer =
       window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC) : nullptr;
-  SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24,
-                                                      SDL_TEXTUREACCESS_STREAMING,
-                                                      pc::FrameSink::kWidth, pc::FrameSink::kHeight)
-                                  : nullptr;
+  SDL_Texture* texture =
+      renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                   pc::FrameSink::kWidth, pc::FrameSink::kHeight)
+               : nullptr;
   if (texture == nullptr) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     if (renderer) SDL_DestroyRenderer(renderer);
@@ -75,8 +76,9 @@ bool Window::Run(FrameSlot& frames, KeyQueue& keys, Presentation& presentation,
     }
     Show();
     const auto spent = std::chrono::steady_clock::now() - start;
-    if (spent < kShortestRefresh) SDL_Delay(static_cast<Uint32>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(kShortestRefresh - spent).count()));
+    if (spent < kShortestRefresh)
+      SDL_Delay(static_cast<Uint32>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(kShortestRefresh - spent).count()));
   }
   return true;
 }

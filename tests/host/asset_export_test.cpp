@@ -1,9 +1,10 @@
+#include "host/asset_export.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "assets/stored_blocks.h"
-#include "host/asset_export.h"
 #include "host_test_support.h"
 
 namespace {
@@ -76,8 +77,11 @@ TEST(AssetExport, WritesEveryAssetIntoAFreshDirectory) {
     ASSERT_EQ(png.width, p.width);
     ASSERT_EQ(png.height, p.height);
     const auto pixels = assets::Stored(p.pixels).bytes;
-    for (const auto& [x, y] : {std::pair{0, 0}, {p.width / 2, p.height / 3}, {p.width - 1, p.height - 1},
-                              {p.width / 3, p.height / 2}, {17, 90}}) {
+    for (const auto& [x, y] : {std::pair{0, 0},
+                               {p.width / 2, p.height / 3},
+                               {p.width - 1, p.height - 1},
+                               {p.width / 3, p.height / 2},
+                               {17, 90}}) {
       const std::uint8_t index = pixels[static_cast<std::size_t>(y * p.width + x)];
       const auto want = Shown(p.palette, p.palette_offset, index);
       const std::size_t at = static_cast<std::size_t>(y * p.width + x) * 3;
@@ -100,8 +104,8 @@ TEST(AssetExport, RefusesADirectoryItCannotWriteBeforeWritingAnything) {
   std::filesystem::create_directory(scratch / "read-only");
   ::chmod((scratch / "read-only").c_str(), 0555);
   const bool root = ::geteuid() == 0;  // root writes anywhere; a regular file stops everyone
-  for (const std::string& dir :
-       {scratch / "plain-file/assets", root ? scratch / "plain-file" : scratch / "read-only/assets"}) {
+  for (const std::string& dir : {scratch / "plain-file/assets",
+                                 root ? scratch / "plain-file" : scratch / "read-only/assets"}) {
     SCOPED_TRACE(dir);
     const auto run = host_test::RunLatchwork("--export-assets '" + dir + "'");
     EXPECT_EQ(run.exit_code, 1);

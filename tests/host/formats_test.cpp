@@ -59,7 +59,7 @@ TEST(FrameLog, HashesThePictureWithXxh3AndWritesALinePerFrame) {
   char hash[17];
   std::snprintf(hash, sizeof hash, "%016llx",
                 static_cast<unsigned long long>(XXH3_64bits(rgb.data(), rgb.size())));
-  EXPECT_NE(text.find(std::string("\"frame\":2,") ), std::string::npos);
+  EXPECT_NE(text.find(std::string("\"frame\":2,")), std::string::npos);
   EXPECT_NE(text.find(std::string("\"hash\":\"") + hash + "\"}\n"), std::string::npos);
 }
 
@@ -73,7 +73,7 @@ TEST(IoTrace, OneLinePerAccessAndOneLinePerRunOfIdenticalReads) {
     trace.Access(2000, IoDirection::kIn, 8, 0x3DA, 0x09);  // a retrace wait: same value ...
     trace.Access(3000, IoDirection::kIn, 8, 0x3DA, 0x09);
     trace.Access(4000, IoDirection::kIn, 8, 0x3DA, 0x09);
-    trace.Access(5000, IoDirection::kIn, 8, 0x3DA, 0x01);  // ... until it changes
+    trace.Access(5000, IoDirection::kIn, 8, 0x3DA, 0x01);   // ... until it changes
     trace.Access(6000, IoDirection::kIn, 16, 0x3DA, 0x01);  // another width is another run
     trace.Access(7000, IoDirection::kOut, 16, 0x3C4, 0x0F02);
     trace.Access(8000, IoDirection::kOut, 16, 0x3C4, 0x0F02);  // writes never fold

@@ -17,7 +17,8 @@ namespace host_test {
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "latchwork-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "latchwork-test-XXXXXX").string();
     path_ = ::mkdtemp(pattern.data());
   }
   ~TempDir() {

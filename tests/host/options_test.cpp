@@ -1,10 +1,10 @@
+#include "host/options.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "host/options.h"
 
 namespace {
 
@@ -23,47 +23,56 @@ TEST(Options, AcceptedCommandLinesMeanWhatTheySay) {
     std::function<void(const Options&)> check;
   };
   const Case cases[] = {
-      {{}, [](const Options& o) {
+      {{},
+       [](const Options& o) {
          EXPECT_TRUE(o.windowed());
          EXPECT_EQ(o.scale, 2);
          EXPECT_EQ(o.sound_card_port, 0x240);
          EXPECT_EQ(o.memory_kb, 640u);
        }},
-      {{"--fullscreen", "--scale", "3"}, [](const Options& o) {
+      {{"--fullscreen", "--scale", "3"},
+       [](const Options& o) {
          EXPECT_TRUE(o.fullscreen);
          EXPECT_EQ(o.scale, 3);
        }},
       {{"--headless"}, [](const Options& o) { EXPECT_FALSE(o.windowed()); }},
-      {{"--wav", "a.wav"}, [](const Options& o) {
+      {{"--wav", "a.wav"},
+       [](const Options& o) {
          EXPECT_TRUE(o.windowed()) << "the sound can be kept while watching";
          EXPECT_EQ(o.wav_path, "a.wav");
        }},
-      {{"--video", "run.MKV"}, [](const Options& o) {
+      {{"--video", "run.MKV"},
+       [](const Options& o) {
          EXPECT_FALSE(o.windowed());
          EXPECT_EQ(o.video_format(), host::VideoFormat::kMkv);
        }},
       {{"--video", "run.webm"},
        [](const Options& o) { EXPECT_EQ(o.video_format(), host::VideoFormat::kWebm); }},
       {{"--frames", "out"}, [](const Options& o) { EXPECT_FALSE(o.windowed()); }},
-      {{"--frame-log", "f.jsonl", "--io-trace", "t.txt"}, [](const Options& o) {
+      {{"--frame-log", "f.jsonl", "--io-trace", "t.txt"},
+       [](const Options& o) {
          EXPECT_EQ(o.frame_log_path, "f.jsonl");
          EXPECT_EQ(o.io_trace_path, "t.txt");
          EXPECT_FALSE(o.windowed());
        }},
-      {{"--screenshot", "12:a.png", "--screenshot", "0:dir/b:c.png"}, [](const Options& o) {
+      {{"--screenshot", "12:a.png", "--screenshot", "0:dir/b:c.png"},
+       [](const Options& o) {
          ASSERT_EQ(o.screenshots.size(), 2u);
          EXPECT_EQ(o.screenshots[0].frame, 12u);
          EXPECT_EQ(o.screenshots[0].path, "a.png");
          EXPECT_EQ(o.screenshots[1].frame, 0u);
          EXPECT_EQ(o.screenshots[1].path, "dir/b:c.png") << "only the first colon separates";
        }},
-      {{"--key-at", "5", "--key-at", "900"}, [](const Options& o) {
+      {{"--key-at", "5", "--key-at", "900"},
+       [](const Options& o) {
          EXPECT_EQ(o.key_at_frames, (std::vector<std::uint64_t>{5, 900}));
        }},
       {{"--no-sound-card"}, [](const Options& o) { EXPECT_FALSE(o.sound_card_port); }},
       {{"--sound-card-port", "220"}, [](const Options& o) { EXPECT_EQ(o.sound_card_port, 0x220); }},
-      {{"--sound-card-port", "0x280"}, [](const Options& o) { EXPECT_EQ(o.sound_card_port, 0x280); }},
-      {{"--sound-card-port", "200h"}, [](const Options& o) { EXPECT_EQ(o.sound_card_port, 0x200); }},
+      {{"--sound-card-port", "0x280"},
+       [](const Options& o) { EXPECT_EQ(o.sound_card_port, 0x280); }},
+      {{"--sound-card-port", "200h"},
+       [](const Options& o) { EXPECT_EQ(o.sound_card_port, 0x200); }},
       {{"--memory", "512"}, [](const Options& o) { EXPECT_EQ(o.memory_kb, 512u); }},
       {{"--export-module", "x.mod"}, [](const Options& o) { EXPECT_TRUE(o.exports_content()); }},
       {{"--export-assets", "dir"}, [](const Options& o) { EXPECT_TRUE(o.exports_content()); }},

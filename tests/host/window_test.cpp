@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
 #include <SDL2/SDL.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -23,10 +23,10 @@ class Xvfb {
   Xvfb() {
     display_ = 90 + ::getpid() % 100;
     const std::string name = ":" + std::to_string(display_);
-    char* argv[] = {const_cast<char*>("Xvfb"), const_cast<char*>(name.c_str()),
-                    const_cast<char*>("-screen"), const_cast<char*>("0"),
+    char* argv[] = {const_cast<char*>("Xvfb"),       const_cast<char*>(name.c_str()),
+                    const_cast<char*>("-screen"),    const_cast<char*>("0"),
                     const_cast<char*>("800x600x24"), const_cast<char*>("-nolisten"),
-                    const_cast<char*>("tcp"), nullptr};
+                    const_cast<char*>("tcp"),        nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
@@ -87,8 +87,8 @@ TEST(Window, AKeyPressedInTheWindowArrivesInTheBiosKeyboardBuffer) {
     press.key.keysym.mod = KMOD_LSHIFT;
     SDL_PushEvent(&press);
   };
-  const int code = host::RunSession(host::Options{}, [] { return std::make_unique<FirstKey>(); },
-                                    hooks);
+  const int code = host::RunSession(
+      host::Options{}, [] { return std::make_unique<FirstKey>(); }, hooks);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(out, "41 1e\r\n") << "'A' with its scan code 1Eh";
 }
