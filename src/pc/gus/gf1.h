@@ -1,11 +1,15 @@
-// The GF1 wavetable sound card. (First cut: the card claims its ports; registers, DRAM, voices and
-// the mixer come next.)
+// The GF1 wavetable sound card: its ports, global registers, 1 MiB of sample DRAM, 32 voices and
+// the stream of stereo frames they mix to, laid on the machine's clock.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "pc/clock.h"
+#include "pc/gus/gf1_registers.h"
+#include "pc/gus/gf1_voice.h"
 #include "pc/io_bus.h"
 
 namespace pc {
@@ -21,20 +25,71 @@ class Gf1 : public IoDevice {
  public:
   Gf1(Clock& clock, std::uint16_t base);
   ~Gf1() override;
+  Gf1(const Gf1&) = delete;
+  Gf1& operator=(const Gf1&) = delete;
 
   std::uint16_t base() const { return base_; }
   void ClaimPorts(IoBus& bus);
-  void AttachAudioSink(AudioSink* sink) { sink_ = sink; }
+  // Frames rendered so far go to the sink that was attached while they were made.
+  void AttachAudioSink(AudioSink* sink);
   // Renders the output up to the clock's now and hands all of it to the sink.
   void Flush();
+  std::uint32_t output_rate() const { return rate_hz_; }
 
   std::uint8_t In8(std::uint16_t port) override;
   void Out8(std::uint16_t port, std::uint8_t value) override;
+  std::uint16_t In16(std::uint16_t port) override;
+  void Out16(std::uint16_t port, std::uint16_t value) override;
 
  private:
+  // Under every port access: one compare unless an output frame has fallen due.
+  void RenderUpToNow() {
+    if (clock_.now() >= next_frame_time_) RenderUpTo(clock_.now());
+  }
+  void RenderUpTo(Nanos time);
+  void RenderFrames(std::int64_t count);
+  void MixBlock(int frames);
+  void Deliver();
+  void ScheduleDelivery();
+  void OnDeliveryDue();
+  void Reanchor(std::uint32_t rate_hz);
+  Nanos FrameTime(std::int64_t frame) const;
+
+  std::uint16_t ReadRegister(std::uint8_t reg);
+  void WriteRegister(std::uint8_t reg, std::uint16_t word, std::uint16_t byte_mask);
+  void WriteGlobalByte(std::uint8_t reg, std::uint8_t value);
+  std::uint8_t ReadIrqSource();
+  std::uint8_t IrqStatus() const;
+  gf1::Voice& selected_voice() { return voices_[voice_select_ & (gf1::kVoices - 1)]; }
+  int active_voices() const { return gf1::ActiveVoicesFrom(active_voices_bits_); }
+  bool audible() const {
+    return reset_.is_running() && reset_.dac_enabled() && !mix_control_.line_out_disabled();
+  }
+
   Clock& clock_;
   std::uint16_t base_;
   AudioSink* sink_ = nullptr;
+  Timer delivery_timer_;
+
+  std::vector<std::uint8_t> dram_;
+  std::uint32_t dram_address_ = 0;
+  std::array<gf1::Voice, gf1::kVoices> voices_{};
+  std::uint8_t voice_select_ = 0;
+  std::uint8_t register_select_ = 0;
+  gf1::MixControl mix_control_;
+  gf1::ResetControl reset_;
+  std::uint8_t active_voices_bits_ = 0xC0 | (gf1::kMinActiveVoices - 1);
+  // Registers the card only needs to hold (DMA, timers, sampling, ...), by register number.
+  std::array<std::uint16_t, 256> held_registers_{};
+
+  // Output frame n falls at anchor_time_ + (n - anchor_frame_) * 1e9 / rate_hz_.
+  Nanos anchor_time_ = 0;
+  std::int64_t anchor_frame_ = 0;
+  std::uint32_t rate_hz_ = 0;
+  std::int64_t frames_rendered_ = 0;
+  Nanos next_frame_time_ = 0;
+  std::vector<std::int64_t> mix_;
+  std::vector<std::int16_t> pending_;
 };
 
 }  // namespace pc

@@ -1,15 +1,226 @@
 #include "pc/vga/vga.h"
 
+#include <algorithm>
+
 namespace pc {
 
-Vga::Vga(Clock& clock) : clock_(clock), planes_(4 * 65536) {}
-Vga::~Vga() = default;
+Vga::Vga(Clock& clock)
+    : clock_(clock),
+      line_timer_([this](Nanos due) { OnLineStart(due); }),
+      renderer_(memory_, crtc_, attr_, dac_) {
+  memory_.Configure(seq_, gc_);
+  clock_.Add(line_timer_);
+  // The clock starts at the first line of frame 0.
+  clock_.Schedule(line_timer_, clock_.now());
+}
+
+Vga::~Vga() { clock_.Remove(line_timer_); }
 
 void Vga::ClaimPorts(IoBus& bus) { bus.Claim(0x3B0, 0x3DF, *this); }
 
-std::uint8_t Vga::In8(std::uint16_t) { return 0xFF; }
-void Vga::Out8(std::uint16_t, std::uint8_t) {}
-std::uint8_t Vga::Read8(std::uint32_t offset) { return planes_[offset & 0xFFFF]; }
-void Vga::Write8(std::uint32_t offset, std::uint8_t value) { planes_[offset & 0xFFFF] = value; }
+std::uint8_t Vga::InOther(std::uint16_t port) {
+  switch (port) {
+    case kAttributePort:
+      return attribute_index_;
+    case kAttributeReadPort: {
+      const int i = attribute_index_ & 0x1F;
+      return i < AttributeRegisters::kCount ? attr_.r[i] : 0xFF;
+    }
+    case kSequencerIndexPort:
+      return seq_index_;
+    case kSequencerDataPort:
+      return seq_index_ < SequencerRegisters::kCount ? seq_.r[seq_index_] : 0xFF;
+    case kPelMaskPort:
+      return dac_.pel_mask();
+    case kDacReadIndexPort:
+      return dac_.state();
+    case kDacWriteIndexPort:
+      return dac_.write_index();
+    case kDacDataPort:
+      return dac_.ReadData();
+    case kFeatureControlReadPort:
+      return 0;
+    case kMiscOutputReadPort:
+      return misc_.raw;
+    case kGraphicsIndexPort:
+      return gc_index_;
+    case kGraphicsDataPort:
+      return gc_index_ < GraphicsRegisters::kCount ? gc_.r[gc_index_] : 0xFF;
+    case kCrtcIndexPort:
+      return crtc_index_;
+    case kCrtcDataPort:
+      return crtc_index_ < CrtcRegisters::kCount ? crtc_.r[crtc_index_] : 0xFF;
+    default:
+      // Input status 0, the monochrome aliases and the unused ports.
+      return 0xFF;
+  }
+}
+
+void Vga::Out8(std::uint16_t port, std::uint8_t value) {
+  registers_written_ = true;
+  switch (port) {
+    case kAttributePort:
+      WriteAttribute(value);
+      break;
+    case kMiscOutputWritePort:
+      misc_.raw = value;
+      break;
+    case kSequencerIndexPort:
+      seq_index_ = value & 0x07;
+      break;
+    case kSequencerDataPort:
+      if (seq_index_ < SequencerRegisters::kCount) seq_.r[seq_index_] = value;
+      memory_.Configure(seq_, gc_);
+      break;
+    case kPelMaskPort:
+      dac_.set_pel_mask(value);
+      renderer_.PaletteChanged();
+      break;
+    case kDacReadIndexPort:
+      dac_.SetReadIndex(value);
+      break;
+    case kDacWriteIndexPort:
+      dac_.SetWriteIndex(value);
+      break;
+    case kDacDataPort:
+      dac_.WriteData(value);
+      renderer_.PaletteChanged();
+      break;
+    case kGraphicsIndexPort:
+      gc_index_ = value & 0x0F;
+      break;
+    case kGraphicsDataPort:
+      if (gc_index_ < GraphicsRegisters::kCount) gc_.r[gc_index_] = value;
+      memory_.Configure(seq_, gc_);
+      break;
+    case kCrtcIndexPort:
+      crtc_index_ = value & 0x1F;
+      break;
+    case kCrtcDataPort:
+      WriteCrtc(value);
+      break;
+    default:
+      break;
+  }
+}
+
+// One port for index and data: a flip-flop says which the next write is, and a read of input
+// status 1 sets it back to the index.
+void Vga::WriteAttribute(std::uint8_t value) {
+  if (attribute_wants_index_) {
+    attribute_index_ = value & 0x3F;
+  } else {
+    const int i = attribute_index_ & 0x1F;
+    if (i < AttributeRegisters::kCount) attr_.r[i] = value;
+    renderer_.PaletteChanged();
+  }
+  attribute_wants_index_ = !attribute_wants_index_;
+}
+
+// While the protect bit is set, registers 0-7 keep their values, except the overflow register's
+// line compare bit 8.
+void Vga::WriteCrtc(std::uint8_t value) {
+  if (crtc_index_ >= CrtcRegisters::kCount) return;
+  if (crtc_.protect() && crtc_index_ <= 0x07) {
+    if (crtc_index_ == 0x07) {
+      crtc_.r[0x07] = static_cast<std::uint8_t>((crtc_.r[0x07] & ~0x10) | (value & 0x10));
+    }
+    return;
+  }
+  crtc_.r[crtc_index_] = value;
+}
+
+// Each line's length and layout come from the registers in force when it starts, so a mode set
+// in the middle of a frame changes the lines that follow it and nothing before.
+void Vga::OnLineStart(Nanos due) {
+  timing_ = TimingOf(misc_, seq_, crtc_);
+  line_start_.SetDotClock(timing_.dot_clock_hz);
+  if (line_ >= timing_.lines_per_frame) line_ = 0;
+  if (line_ == 0) {
+    if (frame_open_) FinishFrame(due);
+    BeginFrame(due);
+  } else if (frame_open_ && line_ >= timing_.display_lines) {
+    FinishFrame(due);
+  }
+
+  line_status_ = timing_.InRetrace(line_) ? kStatusVerticalRetrace : 0;
+  if (frame_open_) {
+    display_end_ = line_start_.DueAfter(timing_.display_dots);
+    DrawLine(line_);
+  } else {
+    display_end_ = due;
+  }
+  line_start_.Advance(timing_.dots_per_line);
+  clock_.Schedule(line_timer_, line_start_.due());
+  ++line_;
+}
+
+void Vga::BeginFrame(Nanos time) {
+  frame_open_ = true;
+  frame_start_address_ = crtc_.start_address();
+  frame_pel_panning_ = attr_.pel_panning();
+  row_counter_ = frame_start_address_;
+  row_scan_ = 0;
+  in_split_ = false;
+  record_ = FrameRecord{
+      .number = frame_number_,
+      .time = 0,
+      .graphics = attr_.graphics(),
+      .chain4 = seq_.chain4(),
+      .start_address = frame_start_address_,
+      .pel_panning = frame_pel_panning_,
+      .line_compare = static_cast<std::uint16_t>(crtc_.line_compare()),
+      .max_scan_line = static_cast<std::uint8_t>(crtc_.max_scan_line()),
+      .screen_off = seq_.screen_off(),
+  };
+  if (sink_) sink_->FrameBegins(frame_number_, time);
+}
+
+void Vga::FinishFrame(Nanos time) {
+  frame_open_ = false;
+  renderer_.BlankFrom(std::min(line_, ScanlineRenderer::kHeight));
+  record_.time = time;
+  if (sink_) sink_->FrameDone(record_, renderer_.frame());
+  ++frame_number_;
+}
+
+void Vga::DrawLine(int line) {
+  // From the line compare on, the display restarts at address 0.
+  if (line == crtc_.line_compare()) {
+    row_counter_ = 0;
+    row_scan_ = 0;
+    in_split_ = true;
+  }
+  if (line < ScanlineRenderer::kHeight) {
+    const bool memory_written = memory_.TakeTouched();
+    const bool unchanged = !memory_written && !registers_written_;
+    registers_written_ = false;
+    renderer_.Draw(line, FetchFor(), unchanged);
+  }
+  const int scan_lines_per_row = (crtc_.max_scan_line() + 1) << (crtc_.double_scan() ? 1 : 0);
+  if (++row_scan_ >= scan_lines_per_row) {
+    row_scan_ = 0;
+    row_counter_ = (row_counter_ + 2 * crtc_.offset()) & 0xFFFF;
+  }
+}
+
+LineFetch Vga::FetchFor() const {
+  LineFetch fetch;
+  if (seq_.screen_off()) return fetch;
+  // With the palette address source cleared the attribute controller shows only the border.
+  if (!(attribute_index_ & 0x20)) {
+    fetch.content = LineContent::kOverscan;
+    return fetch;
+  }
+  // Text is not drawn; nor is 16-colour planar graphics, which nothing here uses.
+  if (!attr_.graphics() || !attr_.eight_bit_color()) return fetch;
+  fetch.content = LineContent::kColor256;
+  fetch.counter = row_counter_;
+  const int pan = (in_split_ && attr_.split_unpanned()) ? 0 : frame_pel_panning_;
+  // Panning counts half-pixels in 256-colour mode: 0, 2, 4, 6 move by 0 to 3 pixels.
+  fetch.pan_pixels = (pan & 7) >> 1;
+  fetch.chars = timing_.display_dots / seq_.dots_per_char();
+  return fetch;
+}
 
 }  // namespace pc

@@ -1,15 +1,19 @@
-// The VGA card. (First cut: ports and memory are held so the machine can be built and booted; the
-// register model, the planes and the beam come next.)
+// The VGA card: its register files behind the I/O ports, the 256 KB of video memory behind the
+// A0000h window, and the beam, which walks the raster line by line on the machine's clock and
+// draws each displayed line as the card stands when the beam reaches it.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "pc/clock.h"
 #include "pc/io_bus.h"
 #include "pc/memory.h"
+#include "pc/vga/beam_timing.h"
+#include "pc/vga/scanline_renderer.h"
+#include "pc/vga/vga_dac.h"
+#include "pc/vga/vga_memory.h"
+#include "pc/vga/vga_registers.h"
 
 namespace pc {
 
@@ -50,15 +54,86 @@ class Vga : public IoDevice, public VideoWindow {
   void ClaimPorts(IoBus& bus);
   void AttachFrameSink(FrameSink* sink) { sink_ = sink; }
 
-  std::uint8_t In8(std::uint16_t port) override;
+  std::uint8_t In8(std::uint16_t port) override {
+    // Polled once per bus cycle by every wait loop, so it is answered before anything else.
+    if (port == kInputStatus1Port) [[likely]]
+      return ReadInputStatus1();
+    return InOther(port);
+  }
   void Out8(std::uint16_t port, std::uint8_t value) override;
-  std::uint8_t Read8(std::uint32_t offset) override;
-  void Write8(std::uint32_t offset, std::uint8_t value) override;
+
+  std::uint8_t Read8(std::uint32_t offset) override { return memory_.Read8(offset); }
+  void Write8(std::uint32_t offset, std::uint8_t value) override { memory_.Write8(offset, value); }
+  std::uint16_t Read16(std::uint32_t offset) override { return memory_.Read16(offset); }
+  void Write16(std::uint32_t offset, std::uint16_t value) override {
+    memory_.Write16(offset, value);
+  }
+  std::uint32_t Read32(std::uint32_t offset) override { return memory_.Read32(offset); }
+  void Write32(std::uint32_t offset, std::uint32_t value) override {
+    memory_.Write32(offset, value);
+  }
+
+  // For the video BIOS, which clears memory without going through the window.
+  void FillPlanes(std::uint32_t plane_bytes) { memory_.Fill(plane_bytes); }
+  // The four plane bytes at a plane offset.
+  std::uint32_t PlaneWord(std::uint32_t plane_offset) const {
+    return memory_.words()[plane_offset & 0xFFFF];
+  }
+
+  std::uint64_t frames_done() const { return frame_number_; }
 
  private:
+  std::uint8_t ReadInputStatus1() {
+    attribute_wants_index_ = true;
+    std::uint8_t status = line_status_;
+    if (clock_.now() >= display_end_) status |= kStatusDisplayDisabled;
+    return status;
+  }
+  std::uint8_t InOther(std::uint16_t port);
+  void WriteAttribute(std::uint8_t value);
+  void WriteCrtc(std::uint8_t value);
+
+  void OnLineStart(Nanos due);
+  void BeginFrame(Nanos time);
+  void FinishFrame(Nanos time);
+  void DrawLine(int line);
+  LineFetch FetchFor() const;
+
   Clock& clock_;
+  Timer line_timer_;
   FrameSink* sink_ = nullptr;
-  std::vector<std::uint8_t> planes_;
+
+  MiscOutput misc_;
+  SequencerRegisters seq_;
+  GraphicsRegisters gc_;
+  CrtcRegisters crtc_;
+  AttributeRegisters attr_;
+  std::uint8_t seq_index_ = 0;
+  std::uint8_t gc_index_ = 0;
+  std::uint8_t crtc_index_ = 0;
+  std::uint8_t attribute_index_ = 0;  // bit 5: Palette Address Source
+  bool attribute_wants_index_ = true;
+  Dac dac_;
+  VideoMemory memory_;
+  ScanlineRenderer renderer_;
+  bool registers_written_ = true;
+
+  // The beam.
+  BeamClock line_start_;
+  BeamTiming timing_;
+  int line_ = 0;  // the scan line now being drawn, counted from the frame's first
+  std::uint8_t line_status_ = 0;
+  Nanos display_end_ = 0;  // from here on the current line is outside the active display
+  bool frame_open_ = false;
+  std::uint64_t frame_number_ = 0;
+  FrameRecord record_;
+
+  // The CRTC's address and row scan counters, and the values latched at the frame's start.
+  std::uint32_t row_counter_ = 0;
+  int row_scan_ = 0;
+  bool in_split_ = false;
+  std::uint16_t frame_start_address_ = 0;
+  std::uint8_t frame_pel_panning_ = 0;
 };
 
 }  // namespace pc

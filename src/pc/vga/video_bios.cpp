@@ -1,14 +1,178 @@
 #include "pc/vga/video_bios.h"
 
 #include "pc/machine.h"
+#include "pc/vga/mode_tables.h"
+#include "pc/vga/vga.h"
 
 namespace pc {
+
+// The BIOS reaches the card through one of these: the machine's bus when a program calls it,
+// the card directly at power-on, before the clock has started.
+class PortAccess {
+ public:
+  virtual ~PortAccess() = default;
+  virtual std::uint8_t In(std::uint16_t port) = 0;
+  virtual void Out(std::uint16_t port, std::uint8_t value) = 0;
+};
+
+namespace {
+
+class BusPorts : public PortAccess {
+ public:
+  explicit BusPorts(Machine& machine) : machine_(machine) {}
+  std::uint8_t In(std::uint16_t port) override { return machine_.In8(port); }
+  void Out(std::uint16_t port, std::uint8_t value) override { machine_.Out8(port, value); }
+
+ private:
+  Machine& machine_;
+};
+
+class CardPorts : public PortAccess {
+ public:
+  explicit CardPorts(Vga& vga) : vga_(vga) {}
+  std::uint8_t In(std::uint16_t port) override { return vga_.In8(port); }
+  void Out(std::uint16_t port, std::uint8_t value) override { vga_.Out8(port, value); }
+
+ private:
+  Vga& vga_;
+};
+
+void WriteIndexed(PortAccess& ports, std::uint16_t index_port, std::uint8_t index,
+                  std::uint8_t value) {
+  ports.Out(index_port, index);
+  ports.Out(static_cast<std::uint16_t>(index_port + 1), value);
+}
+
+void LoadRegisters(const ModeTable& t, PortAccess& ports) {
+  // The sequencer is held in reset while the clock is switched.
+  WriteIndexed(ports, kSequencerIndexPort, 0x00, 0x01);
+  ports.Out(kMiscOutputWritePort, t.misc_output);
+  for (std::uint8_t i = 1; i < SequencerRegisters::kCount; ++i) {
+    WriteIndexed(ports, kSequencerIndexPort, i, t.sequencer[i]);
+  }
+  WriteIndexed(ports, kSequencerIndexPort, 0x00, t.sequencer[0]);
+
+  WriteIndexed(ports, kCrtcIndexPort, 0x11, t.crtc[0x11] & 0x7F);  // unprotect 00h-07h
+  for (std::uint8_t i = 0; i < CrtcRegisters::kCount; ++i) {
+    WriteIndexed(ports, kCrtcIndexPort, i, t.crtc[i]);
+  }
+
+  ports.In(kInputStatus1Port);  // attribute flip-flop to the index
+  for (std::uint8_t i = 0; i < AttributeRegisters::kCount; ++i) {
+    ports.Out(kAttributePort, i);
+    ports.Out(kAttributePort, t.attribute[i]);
+  }
+  for (std::uint8_t i = 0; i < GraphicsRegisters::kCount; ++i) {
+    WriteIndexed(ports, kGraphicsIndexPort, i, t.graphics[i]);
+  }
+
+  ports.Out(kPelMaskPort, 0xFF);
+  ports.Out(kDacWriteIndexPort, 0);
+  for (int i = 0; i < 768; ++i) {
+    ports.Out(kDacDataPort, i < static_cast<int>(t.palette.size()) ? t.palette[i] : 0);
+  }
+
+  ports.In(kInputStatus1Port);
+  ports.Out(kAttributePort, 0x20);  // palette address source: the picture back on
+}
+
+}  // namespace
 
 void VideoBios::PowerOn() {
   machine_.cpu().Register(kInt10Entry, [this](Regs& r) { Int10(r); });
   machine_.cpu().SetVector(0x10, kInt10Entry);
+  CardPorts card(machine_.vga());
+  SetMode(Mode03Table(), true, card);
 }
 
-void VideoBios::Int10(Regs&) {}
+void VideoBios::SetMode(const ModeTable& table, bool clear_memory, PortAccess& ports) {
+  LoadRegisters(table, ports);
+  if (clear_memory) {
+    // Graphics clears all four planes; text fills every cell with a blank in light grey (plane 0
+    // the character 20h, plane 1 the attribute 07h).
+    machine_.vga().FillPlanes(table.mode == 0x03 ? 0x0720 : 0);
+  }
+  Memory& mem = machine_.memory();
+  mem.Write8(Bios::kVideoMode, table.mode);
+  mem.Write16(0x44A, table.text_columns);
+  mem.Write16(0x463, kCrtcIndexPort);
+  mem.Write8(0x484, 24);  // rows less one
+}
+
+void VideoBios::Int10(Regs& regs) {
+  switch (regs.ah()) {
+    case 0x00: {  // set video mode; AL bit 7 keeps memory
+      const std::uint8_t mode = regs.al() & 0x7F;
+      const bool clear = !(regs.al() & 0x80);
+      BusPorts bus(machine_);
+      if (mode == 0x13) SetMode(Mode13Table(), clear, bus);
+      if (mode == 0x03) SetMode(Mode03Table(), clear, bus);
+      break;
+    }
+    case 0x0F:  // get video mode
+      regs.set_al(machine_.memory().Read8(Bios::kVideoMode));
+      regs.set_ah(static_cast<std::uint8_t>(machine_.memory().Read16(0x44A)));
+      regs.set_bh(0);
+      break;
+    case 0x10:
+      DacService(regs);
+      break;
+    case 0x12:
+      if (regs.bl() == 0x36) RefreshControl(regs);
+      break;
+    case 0x1A:  // display combination: a VGA with a colour display
+      if (regs.al() == 0x00) {
+        regs.set_al(0x1A);
+        regs.bx = 0x0008;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void VideoBios::DacService(Regs& regs) {
+  Machine& m = machine_;
+  Memory& mem = m.memory();
+  switch (regs.al()) {
+    case 0x10:  // set one register: BX, red DH, green CH, blue CL
+      m.Out8(kDacWriteIndexPort, regs.bl());
+      m.Out8(kDacDataPort, regs.dh());
+      m.Out8(kDacDataPort, regs.ch());
+      m.Out8(kDacDataPort, regs.cl());
+      break;
+    case 0x12:  // set a block: first BX, count CX, from ES:DX
+      m.Out8(kDacWriteIndexPort, regs.bl());
+      for (std::uint32_t i = 0; i < 3u * regs.cx; ++i) {
+        m.Out8(kDacDataPort, mem.Read8(regs.es_dx() + static_cast<std::uint16_t>(i)));
+      }
+      break;
+    case 0x15:  // read one register
+      m.Out8(kDacReadIndexPort, regs.bl());
+      Regs::SetHi(regs.dx, m.In8(kDacDataPort));
+      Regs::SetHi(regs.cx, m.In8(kDacDataPort));
+      Regs::SetLo(regs.cx, m.In8(kDacDataPort));
+      break;
+    case 0x17:  // read a block: first BX, count CX, into ES:DX
+      m.Out8(kDacReadIndexPort, regs.bl());
+      for (std::uint32_t i = 0; i < 3u * regs.cx; ++i) {
+        mem.Write8(regs.es_dx() + static_cast<std::uint16_t>(i), m.In8(kDacDataPort));
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// Video refresh control: the sequencer's screen-off bit, read, changed and written back.
+void VideoBios::RefreshControl(Regs& regs) {
+  Machine& m = machine_;
+  m.Out8(kSequencerIndexPort, 0x01);
+  const std::uint8_t clocking = m.In8(kSequencerDataPort);
+  const bool off = regs.al() == 0x01;
+  m.Out8(kSequencerDataPort,
+         static_cast<std::uint8_t>(off ? clocking | 0x20 : clocking & ~0x20));
+  regs.set_al(0x12);
+}
 
 }  // namespace pc

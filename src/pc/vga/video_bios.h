@@ -1,11 +1,16 @@
-// The video BIOS (int 10h). It programs the card through the bus like any other code.
+// The video BIOS (int 10h). It programs the card through the bus like any other code, so a mode
+// set takes the bus cycles it takes and shows in the I/O trace.
 #pragma once
+
+#include <cstdint>
 
 #include "pc/cpu.h"
 
 namespace pc {
 
 class Machine;
+class PortAccess;
+struct ModeTable;
 
 class VideoBios {
  public:
@@ -17,6 +22,10 @@ class VideoBios {
   void Int10(Regs& regs);
 
  private:
+  void SetMode(const ModeTable& table, bool clear_memory, PortAccess& ports);
+  void DacService(Regs& regs);
+  void RefreshControl(Regs& regs);
+
   Machine& machine_;
 };
 

@@ -1,0 +1,41 @@
+#include "pc/vga/beam_timing.h"
+
+#include <algorithm>
+
+namespace pc {
+
+BeamTiming TimingOf(const MiscOutput& misc, const SequencerRegisters& seq,
+                    const CrtcRegisters& crtc) {
+  BeamTiming t;
+  const int dots_per_char = seq.dots_per_char();
+  t.dot_clock_hz = misc.dot_clock_hz();
+  t.dots_per_line = crtc.horizontal_total_chars() * dots_per_char;
+  t.display_dots = std::min(crtc.display_end_chars(), crtc.horizontal_total_chars()) * dots_per_char;
+  t.lines_per_frame = crtc.vertical_total_lines();
+  t.display_lines = std::min(crtc.display_end_lines(), t.lines_per_frame);
+  // Retrace runs from its start line until the line counter's low four bits match the end value.
+  t.retrace_start_line = crtc.vertical_retrace_start();
+  int length = (crtc.vertical_retrace_end_low4() - t.retrace_start_line) & 0x0F;
+  if (length == 0) length = 16;
+  t.retrace_end_line = t.retrace_start_line + length;
+  return t;
+}
+
+Nanos BeamClock::DueAfter(int dots) const {
+  const std::uint64_t r = remainder_ + std::uint64_t(dots) * kNanosPerSecond;
+  return ns_ + r / hz_ + (r % hz_ != 0);
+}
+
+void BeamClock::Advance(int dots) {
+  const std::uint64_t r = remainder_ + std::uint64_t(dots) * kNanosPerSecond;
+  ns_ += r / hz_;
+  remainder_ = r % hz_;
+}
+
+void BeamClock::SetDotClock(std::uint64_t hz) {
+  if (hz == hz_) return;
+  remainder_ = static_cast<std::uint64_t>(static_cast<Uint128>(remainder_) * hz / hz_);
+  hz_ = hz;
+}
+
+}  // namespace pc

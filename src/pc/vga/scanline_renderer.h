@@ -1,0 +1,64 @@
+// Draws the displayed picture one scan line at a time, from video memory, the CRTC's addressing,
+// the attribute controller and the DAC as they stand when the beam reaches the line.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "pc/vga/vga_dac.h"
+#include "pc/vga/vga_memory.h"
+#include "pc/vga/vga_registers.h"
+
+namespace pc {
+
+enum class LineContent : std::uint8_t { kBlack, kOverscan, kColor256 };
+
+// What the beam fetches for one scan line.
+struct LineFetch {
+  LineContent content = LineContent::kBlack;
+  std::uint32_t counter = 0;  // the CRTC address counter at the first character clock
+  int pan_pixels = 0;         // 0..3
+  int chars = 0;              // displayed character clocks
+
+  bool operator==(const LineFetch&) const = default;
+};
+
+class ScanlineRenderer {
+ public:
+  static constexpr int kWidth = 320;
+  static constexpr int kHeight = 400;
+  static constexpr int kRowBytes = kWidth * 3;
+  static constexpr int kMaxChars = kWidth / 4;
+
+  ScanlineRenderer(const VideoMemory& memory, const CrtcRegisters& crtc,
+                   const AttributeRegisters& attr, const Dac& dac);
+
+  // The DAC, the PEL mask or the attribute palette changed.
+  void PaletteChanged() { palette_stale_ = true; }
+  // `unchanged`: neither memory nor a register was written since the previous scan line.
+  void Draw(int row, const LineFetch& fetch, bool unchanged);
+  void BlankFrom(int row);
+
+  std::span<const std::uint8_t> frame() const { return {rgb_.data(), std::size_t{kRowBytes} * kHeight}; }
+
+ private:
+  void RebuildPalette();
+  void DrawColor256(std::uint8_t* out, const LineFetch& fetch);
+  void FillRow(std::uint8_t* out, std::uint32_t rgb);
+
+  const VideoMemory& memory_;
+  const CrtcRegisters& crtc_;
+  const AttributeRegisters& attr_;
+  const Dac& dac_;
+
+  // One spare byte past the end takes the overlapping store of the last pixel.
+  std::vector<std::uint8_t> rgb_;
+  std::array<std::uint32_t, 256> palette_{};  // pixel value to packed RGB, all mapping applied
+  bool palette_stale_ = true;
+  int last_row_ = -2;
+  LineFetch last_fetch_;
+};
+
+}  // namespace pc
