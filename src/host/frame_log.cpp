@@ -1,5 +1,6 @@
 #include "host/frame_log.h"
 
+#include <xxh_x86dispatch.h>
 #include <xxhash.h>
 
 #include <cinttypes>
@@ -14,7 +15,9 @@ const char* Bool(bool value) {
 }  // namespace
 
 std::uint64_t FrameHash(std::span<const std::uint8_t> rgb) {
-  return XXH3_64bits(rgb.data(), rgb.size());
+  // The run-time dispatch picks the widest vector unit the processor has: AVX2 hashes a frame in
+  // about a third of the time SSE2 takes.
+  return XXH3_64bits_dispatch(rgb.data(), rgb.size());
 }
 
 std::string FrameLogLine(const pc::FrameRecord& r, std::uint64_t hash) {

@@ -88,7 +88,7 @@ std::vector<std::string> FfmpegArguments(VideoFormat format, int scale, const st
                  "1",    "-crf",       "30",        "-b:v",     "0",         "-pix_fmt", "yuv420p",
                  "-c:a", "libopus",    "-b:a",      "160k",     "-ar",       "48000"});
   } else {
-    args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "16", "-pix_fmt",
+    args.insert(args.end(), {"-c:v", "libx264", "-preset", "superfast", "-crf", "16", "-pix_fmt",
                              "yuv420p", "-c:a", "aac", "-b:a", "192k"});
     if (format == VideoFormat::kMp4) args.insert(args.end(), {"-movflags", "+faststart"});
   }
