@@ -28,6 +28,7 @@ Machine::Machine(const MachineConfig& config)
   vga_ = std::make_unique<Vga>(clock_);
   vga_->ClaimPorts(bus_);
   memory_.AttachVideo(vga_.get());
+  vga_->OfferChainedStores(&memory_.chained_video_stores());
   video_bios_ = std::make_unique<VideoBios>(*this);
 
   if (config.gus_base) {

@@ -49,10 +49,19 @@ class VideoWindow {
 
 class Memory {
  public:
+  // A shortcut the card offers while a chained store into the first 64 KB of the window is
+  // nothing but a store into its planes (mode 13h as the BIOS leaves it): the scenes' pixel
+  // stores then cost what a store costs, with no call into the card.
+  struct ChainedVideoStores {
+    std::uint8_t* planes = nullptr;  // the card's interleaved plane bytes; null while it is off
+    bool* touched = nullptr;         // raised on every store, for the card's renderer
+  };
+
   explicit Memory(std::uint32_t conventional_bytes);
 
   std::uint32_t conventional_bytes() const { return conventional_bytes_; }
   void AttachVideo(VideoWindow* video) { video_ = video; }
+  ChainedVideoStores& chained_video_stores() { return chained_; }
 
   std::uint8_t Read8(std::uint32_t a) const {
     if (a < conventional_bytes_) return ram_[a];
@@ -71,14 +80,17 @@ class Memory {
       ram_[a] = v;
       return;
     }
+    if (StoreChained(a, v)) return;
     WriteOutside8(a, v);
   }
   void Write16(std::uint32_t a, std::uint16_t v) {
     if (a + 1 < conventional_bytes_) return Store(a, v);
+    if (StoreChained(a, v)) return;
     WriteOutside16(a, v);
   }
   void Write32(std::uint32_t a, std::uint32_t v) {
     if (a + 3 < conventional_bytes_) return Store(a, v);
+    if (StoreChained(a, v)) return;
     WriteOutside32(a, v);
   }
 
@@ -115,6 +127,18 @@ class Memory {
     std::memcpy(&ram_[a], &v, sizeof v);
   }
 
+  // Chained window byte A lies in plane A AND 3 at offset A AND NOT 3; the card keeps the planes
+  // interleaved, so that is byte ((A AND NOT 3) << 2) OR (A AND 3), and an aligned store of 2 or
+  // 4 bytes stays inside one plane offset's word.
+  template <typename T>
+  bool StoreChained(std::uint32_t a, T v) {
+    const std::uint32_t w = a - kVideoWindowStart;
+    if (w >= 0x10000 || chained_.planes == nullptr || (w & (sizeof(T) - 1)) != 0) return false;
+    *chained_.touched = true;
+    std::memcpy(chained_.planes + (((w & ~3u) << 2) | (w & 3)), &v, sizeof v);
+    return true;
+  }
+
   std::uint8_t ReadOutside8(std::uint32_t a) const;
   std::uint16_t ReadOutside16(std::uint32_t a) const;
   std::uint32_t ReadOutside32(std::uint32_t a) const;
@@ -125,6 +149,7 @@ class Memory {
   std::uint32_t conventional_bytes_;
   std::unique_ptr<std::uint8_t[]> ram_;
   VideoWindow* video_ = nullptr;
+  ChainedVideoStores chained_;
 };
 
 }  // namespace pc

@@ -12,7 +12,8 @@ TEST_F(ChainedDisplay, ByteAtRowTimes320PlusColumnShowsOnTwoScanLinesInItsDacCol
   struct Point {
     int x, y;
   };
-  const Point points[] = {{0, 0}, {319, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 57}, {160, 100}, {319, 199}};
+  const Point points[] = {{0, 0}, {319, 0}, {1, 1},     {2, 2},
+                          {3, 3}, {4, 57},  {160, 100}, {319, 199}};
   for (const Point& p : points) m.memory().Write8(kWindow + p.y * 320 + p.x, 7);
 
   const FrameCapture& f = NextFrame();
@@ -63,6 +64,25 @@ TEST_F(ChainedDisplay, ADacEntryChangedMidFrameColoursOnlyTheLinesAfterIt) {
     EXPECT_EQ(f.Pixel(line % 320, line), line < 200 ? Rgb(0, 0, 40) : Rgb(40, 0, 0)) << line;
   }
   EXPECT_EQ(NextFrame().Pixel(0, 0), Rgb(40, 0, 0));
+}
+
+TEST_F(ChainedDisplay, AByteWrittenBetweenTheTwoScanLinesOfARowShowsOnTheSecondOnly) {
+  SetMode(0x13);
+  SetDac(7, 63, 63, 63);
+  WaitRetraceEnd();
+  for (int ends = 0; ends < 201;) {
+    WaitBlank();
+    ++ends;
+  }
+  m.memory().Write8(kWindow + 100 * 320 + 10, 7);
+  const pc::Nanos written = m.clock().now();
+  while (frames.record.time < written) Status();
+  EXPECT_EQ(frames.Pixel(10, 200), 0u);
+  EXPECT_EQ(frames.Pixel(10, 201), Rgb(63, 63, 63));
+  EXPECT_EQ(frames.Pixel(10, 202), 0u);
+  const FrameCapture& next = NextFrame();
+  EXPECT_EQ(next.Pixel(10, 200), Rgb(63, 63, 63));
+  EXPECT_EQ(next.Pixel(10, 201), Rgb(63, 63, 63));
 }
 
 TEST_F(ChainedDisplay, FramesSayTextAtPowerOnAndChainedGraphicsAfterMode13) {

@@ -11,7 +11,7 @@ std::uint8_t PatternAt(std::uint32_t plane_offset, int plane) {
 }
 
 struct Window {
-  int x = 0, y = 0;       // the virtual screen pixel at the window's top left
+  int x = 0, y = 0;  // the virtual screen pixel at the window's top left
   int split = 1023;  // the line compare; 400 and above show no split
   bool split_unpanned = true;
   int max_scan = 1;
@@ -51,7 +51,8 @@ class UnchainedDisplay : public VgaCardTest {
     Status();
     m.Out8(pc::kAttributePort, 0x10);
     const std::uint8_t mode = m.In8(pc::kAttributeReadPort);
-    m.Out8(pc::kAttributePort, static_cast<std::uint8_t>(w.split_unpanned ? mode | 0x20 : mode & ~0x20));
+    m.Out8(pc::kAttributePort,
+           static_cast<std::uint8_t>(w.split_unpanned ? mode | 0x20 : mode & ~0x20));
     m.Out8(pc::kAttributePort, 0x20);
   }
 

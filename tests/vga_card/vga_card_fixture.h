@@ -95,7 +95,9 @@ class VgaCardTest : public ::testing::Test {
     WriteIndexed(pc::kCrtcIndexPort, 0x17, ReadIndexed(pc::kCrtcIndexPort, 0x17) | 0x40);
     WriteIndexed(pc::kCrtcIndexPort, 0x13, 80);
   }
-  void SelectPlanes(std::uint8_t map_mask) { WriteIndexed(pc::kSequencerIndexPort, 0x02, map_mask); }
+  void SelectPlanes(std::uint8_t map_mask) {
+    WriteIndexed(pc::kSequencerIndexPort, 0x02, map_mask);
+  }
 
   pc::Machine m{pc::MachineConfig{.gus_base = std::nullopt}};
   FrameCapture frames;

@@ -10,7 +10,8 @@ BeamTiming TimingOf(const MiscOutput& misc, const SequencerRegisters& seq,
   const int dots_per_char = seq.dots_per_char();
   t.dot_clock_hz = misc.dot_clock_hz();
   t.dots_per_line = crtc.horizontal_total_chars() * dots_per_char;
-  t.display_dots = std::min(crtc.display_end_chars(), crtc.horizontal_total_chars()) * dots_per_char;
+  t.display_dots =
+      std::min(crtc.display_end_chars(), crtc.horizontal_total_chars()) * dots_per_char;
   t.lines_per_frame = crtc.vertical_total_lines();
   t.display_lines = std::min(crtc.display_end_lines(), t.lines_per_frame);
   // Retrace runs from its start line until the line counter's low four bits match the end value.
@@ -21,15 +22,9 @@ BeamTiming TimingOf(const MiscOutput& misc, const SequencerRegisters& seq,
   return t;
 }
 
-Nanos BeamClock::DueAfter(int dots) const {
-  const std::uint64_t r = remainder_ + std::uint64_t(dots) * kNanosPerSecond;
-  return ns_ + r / hz_ + (r % hz_ != 0);
-}
-
-void BeamClock::Advance(int dots) {
-  const std::uint64_t r = remainder_ + std::uint64_t(dots) * kNanosPerSecond;
-  ns_ += r / hz_;
-  remainder_ = r % hz_;
+BeamClock::Span BeamClock::SpanOf(int dots) const {
+  const std::uint64_t total = std::uint64_t(dots) * kNanosPerSecond;
+  return {total / hz_, total % hz_};
 }
 
 void BeamClock::SetDotClock(std::uint64_t hz) {

@@ -28,14 +28,32 @@ BeamTiming TimingOf(const MiscOutput& misc, const SequencerRegisters& seq,
 // 1 / dot_clock_hz of a nanosecond, so that lines of a non-integral length never drift.
 class BeamClock {
  public:
+  // A span of dots at the current dot clock, divided once so that stepping by it is additions.
+  struct Span {
+    Nanos ns = 0;
+    std::uint64_t remainder = 0;
+  };
+  Span SpanOf(int dots) const;
+
   // The first nanosecond at or after the point.
   Nanos due() const { return ns_ + (remainder_ != 0); }
-  // The first nanosecond at or after the point plus `dots`.
-  Nanos DueAfter(int dots) const;
-  void Advance(int dots);
+  // The first nanosecond at or after the point plus `span`.
+  Nanos DueAfter(const Span& span) const {
+    const std::uint64_t r = remainder_ + span.remainder;
+    const bool carry = r >= hz_;
+    const std::uint64_t fraction = carry ? r - hz_ : r;
+    return ns_ + span.ns + carry + (fraction != 0);
+  }
+  void Advance(const Span& span) {
+    ns_ += span.ns;
+    remainder_ += span.remainder;
+    if (remainder_ >= hz_) {
+      remainder_ -= hz_;
+      ++ns_;
+    }
+  }
   // Switches to another dot clock, keeping the point in time.
   void SetDotClock(std::uint64_t hz);
-  std::uint64_t dot_clock_hz() const { return hz_; }
 
  private:
   Nanos ns_ = 0;

@@ -88,7 +88,11 @@ constexpr ModeTable kMode03{
 
 }  // namespace
 
-const ModeTable& Mode13Table() { return kMode13; }
-const ModeTable& Mode03Table() { return kMode03; }
+const ModeTable& Mode13Table() {
+  return kMode13;
+}
+const ModeTable& Mode03Table() {
+  return kMode03;
+}
 
 }  // namespace pc

@@ -3,11 +3,80 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace pc {
+
+namespace {
+
+// Four packed pixels (R | G << 8 | B << 16) become twelve bytes in two stores made straight from
+// registers (staging them on the stack would stall store forwarding). Rows are 960 bytes, so
+// every group starts on a 4-byte boundary.
+inline void StoreFourPixels(std::uint8_t* out, std::uint32_t a, std::uint32_t b, std::uint32_t c,
+                            std::uint32_t d) {
+  const std::uint64_t low = (a | b << 24) | std::uint64_t{b >> 8 | c << 16} << 32;
+  const std::uint32_t high = c >> 16 | d << 8;
+  std::memcpy(out, &low, sizeof low);
+  std::memcpy(out + 8, &high, sizeof high);
+}
+
+using ConvertFn = void (*)(const std::uint32_t* groups, int count, const std::uint32_t* palette,
+                           std::uint8_t* out, std::uint8_t* twin);
+
+void ConvertPortable(const std::uint32_t* groups, int count, const std::uint32_t* palette,
+                     std::uint8_t* out, std::uint8_t* twin) {
+  for (int g = 0; g < count; ++g, out += 12) {
+    const std::uint32_t four = groups[g];
+    const std::uint32_t a = palette[four & 0xFF], b = palette[(four >> 8) & 0xFF],
+                        c = palette[(four >> 16) & 0xFF], d = palette[four >> 24];
+    StoreFourPixels(out, a, b, c, d);
+    if (twin) StoreFourPixels(twin + 12 * g, a, b, c, d);
+  }
+}
+
+#if defined(__x86_64__)
+// The same with one byte shuffle squeezing four 32-bit entries into twelve bytes and one 16-byte
+// store per group, whose four spare bytes the next group overwrites; the last group is stored
+// exactly so that nothing spills into the row below.
+__attribute__((target("sse4.1"))) void ConvertSse41(const std::uint32_t* groups, int count,
+                                                    const std::uint32_t* palette, std::uint8_t* out,
+                                                    std::uint8_t* twin) {
+  if (count == 0) return;
+  const __m128i squeeze = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  for (int g = 0; g < count - 1; ++g, out += 12) {
+    const std::uint32_t four = groups[g];
+    __m128i v = _mm_cvtsi32_si128(static_cast<int>(palette[four & 0xFF]));
+    v = _mm_insert_epi32(v, static_cast<int>(palette[(four >> 8) & 0xFF]), 1);
+    v = _mm_insert_epi32(v, static_cast<int>(palette[(four >> 16) & 0xFF]), 2);
+    v = _mm_insert_epi32(v, static_cast<int>(palette[four >> 24]), 3);
+    v = _mm_shuffle_epi8(v, squeeze);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+    if (twin) _mm_storeu_si128(reinterpret_cast<__m128i*>(twin + 12 * g), v);
+  }
+  ConvertPortable(groups + count - 1, 1, palette, out, twin ? twin + 12 * (count - 1) : nullptr);
+}
+#endif
+
+ConvertFn PickConvert() {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("sse4.1")) return ConvertSse41;
+#endif
+  return ConvertPortable;
+}
+
+const ConvertFn kConvert = PickConvert();
+
+}  // namespace
 
 ScanlineRenderer::ScanlineRenderer(const VideoMemory& memory, const CrtcRegisters& crtc,
                                    const AttributeRegisters& attr, const Dac& dac)
-    : memory_(memory), crtc_(crtc), attr_(attr), dac_(dac), rgb_(std::size_t{kRowBytes} * kHeight + 4) {}
+    : memory_(memory),
+      crtc_(crtc),
+      attr_(attr),
+      dac_(dac),
+      rgb_(std::size_t{kRowBytes} * kHeight) {}
 
 // In 8-bit colour each nibble of a pixel still passes through the attribute palette before the
 // two are joined into the DAC index; folding that and the PEL mask into one table leaves a single
@@ -23,56 +92,96 @@ void ScanlineRenderer::RebuildPalette() {
   palette_stale_ = false;
 }
 
-void ScanlineRenderer::Draw(int row, const LineFetch& fetch, bool unchanged) {
+// Every pixel row spans two or more scan lines of the same content. The first of them is drawn
+// into the line below as well, and the lines after it are taken as they stand (or copied from the
+// line above) as long as nothing was written in between.
+void ScanlineRenderer::Draw(int row, const LineFetch& fetch, bool unchanged, bool next_repeats) {
   if (palette_stale_) {
     RebuildPalette();
     unchanged = false;
   }
   std::uint8_t* out = rgb_.data() + std::size_t{kRowBytes} * row;
-  // Every pixel row of the picture spans two or more scan lines of identical content.
-  if (unchanged && row == last_row_ + 1 && fetch == last_fetch_) {
-    std::memcpy(out, out - kRowBytes, kRowBytes);
-  } else {
-    switch (fetch.content) {
-      case LineContent::kBlack:
-        std::memset(out, 0, kRowBytes);
-        break;
-      case LineContent::kOverscan:
-        FillRow(out, dac_.rgb(attr_.overscan() & dac_.pel_mask()));
-        break;
-      case LineContent::kColor256:
-        DrawColor256(out, fetch);
-        break;
-    }
-  }
   last_row_ = row;
   last_fetch_ = fetch;
+  // A black line needs nothing from memory or the DAC, so one already black stays as it is, from
+  // frame to frame: text mode and a switched-off screen cost next to nothing.
+  if (fetch.content == LineContent::kBlack) {
+    prefilled_row_ = -1;
+    if (!row_black_[row]) std::memset(out, 0, kRowBytes);
+    row_black_[row] = true;
+    return;
+  }
+  row_black_[row] = false;
+  const bool repeat = unchanged && row == last_row_ + 1 && fetch == last_fetch_;
+  const bool drawn_already = repeat && prefilled_row_ == row;
+  prefilled_row_ = -1;
+  if (drawn_already) {
+  } else if (repeat) {
+    std::memcpy(out, out - kRowBytes, kRowBytes);
+  } else {
+    std::uint8_t* twin = next_repeats && row + 1 < kHeight ? out + kRowBytes : nullptr;
+    if (fetch.content == LineContent::kOverscan) {
+      FillRow(out, dac_.rgb(attr_.overscan() & dac_.pel_mask()));
+    } else {
+      DrawColor256(out, twin, fetch);
+      if (twin) {
+        prefilled_row_ = row + 1;
+        row_black_[row + 1] = false;
+      }
+    }
+  }
 }
 
 void ScanlineRenderer::BlankFrom(int row) {
   if (row >= kHeight) return;
-  std::memset(rgb_.data() + std::size_t{kRowBytes} * row, 0, std::size_t{kRowBytes} * (kHeight - row));
+  std::memset(rgb_.data() + std::size_t{kRowBytes} * row, 0,
+              std::size_t{kRowBytes} * (kHeight - row));
+  std::fill(row_black_.begin() + row, row_black_.end(), true);
   last_row_ = -2;
+  prefilled_row_ = -1;
 }
 
 void ScanlineRenderer::FillRow(std::uint8_t* out, std::uint32_t rgb) {
-  for (int x = 0; x < kWidth; ++x) std::memcpy(out + 3 * x, &rgb, 4);
+  for (int group = 0; group < kMaxChars; ++group, out += 12) {
+    StoreFourPixels(out, rgb, rgb, rgb, rgb);
+  }
 }
 
 // Each character clock fetches the four plane bytes at one address: four pixels. A panned line
-// starts up to three pixels into its first fetch, so one more fetch is made.
-void ScanlineRenderer::DrawColor256(std::uint8_t* out, const LineFetch& fetch) {
-  const int chars = std::min(fetch.chars, kMaxChars);
-  std::array<std::uint32_t, kMaxChars + 1> fetched;
+// starts up to three pixels into its first fetch and takes the rest from the next one.
+template <typename AddressOf>
+void ScanlineRenderer::Fetch(const LineFetch& fetch, int chars, AddressOf address_of,
+                             std::uint32_t* groups) const {
   const std::uint32_t* planes = memory_.words();
-  for (int k = 0; k <= chars; ++k) fetched[k] = planes[crtc_.MemoryAddress(fetch.counter + k)];
+  const int shift = 8 * fetch.pan_pixels;
+  std::uint32_t current = planes[address_of(fetch.counter)];
+  for (int k = 0; k < chars; ++k) {
+    const std::uint32_t next = planes[address_of(fetch.counter + k + 1)];
+    groups[k] = static_cast<std::uint32_t>((std::uint64_t{next} << 32 | current) >> shift);
+    current = next;
+  }
+}
 
-  // One table load and one unaligned 4-byte store per pixel; each store's fourth byte is
-  // overwritten by the next pixel.
-  const auto* pixels = reinterpret_cast<const std::uint8_t*>(fetched.data()) + fetch.pan_pixels;
-  const int width = chars * 4;
-  for (int x = 0; x < width; ++x) std::memcpy(out + 3 * x, &palette_[pixels[x]], 4);
-  if (width < kWidth) std::memset(out + 3 * width, 0, std::size_t{3} * (kWidth - width));
+void ScanlineRenderer::DrawColor256(std::uint8_t* out, std::uint8_t* twin, const LineFetch& fetch) {
+  const int chars = std::min(fetch.chars, kMaxChars);
+  std::array<std::uint32_t, kMaxChars> groups;
+  // The addressing mode is decided once per line, not once per fetch.
+  if (crtc_.double_word()) {
+    Fetch(
+        fetch, chars, [](std::uint32_t c) { return (c << 2) & 0xFFFF; }, groups.data());
+  } else if (crtc_.byte_mode()) {
+    Fetch(
+        fetch, chars, [](std::uint32_t c) { return c & 0xFFFF; }, groups.data());
+  } else {
+    Fetch(
+        fetch, chars, [this](std::uint32_t c) { return crtc_.MemoryAddress(c); }, groups.data());
+  }
+  kConvert(groups.data(), chars, palette_.data(), out, twin);
+  if (chars < kMaxChars) {
+    const std::size_t rest = std::size_t{12} * (kMaxChars - chars);
+    std::memset(out + 12 * chars, 0, rest);
+    if (twin) std::memset(twin + 12 * chars, 0, rest);
+  }
 }
 
 }  // namespace pc

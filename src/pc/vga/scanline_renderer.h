@@ -38,14 +38,19 @@ class ScanlineRenderer {
   // The DAC, the PEL mask or the attribute palette changed.
   void PaletteChanged() { palette_stale_ = true; }
   // `unchanged`: neither memory nor a register was written since the previous scan line.
-  void Draw(int row, const LineFetch& fetch, bool unchanged);
+  // `next_repeats`: the next scan line is due to show the same pixel row.
+  void Draw(int row, const LineFetch& fetch, bool unchanged, bool next_repeats);
   void BlankFrom(int row);
 
-  std::span<const std::uint8_t> frame() const { return {rgb_.data(), std::size_t{kRowBytes} * kHeight}; }
+  std::span<const std::uint8_t> frame() const {
+    return {rgb_.data(), std::size_t{kRowBytes} * kHeight};
+  }
 
  private:
   void RebuildPalette();
-  void DrawColor256(std::uint8_t* out, const LineFetch& fetch);
+  void DrawColor256(std::uint8_t* out, std::uint8_t* twin, const LineFetch& fetch);
+  template <typename AddressOf>
+  void Fetch(const LineFetch& fetch, int chars, AddressOf address_of, std::uint32_t* groups) const;
   void FillRow(std::uint8_t* out, std::uint32_t rgb);
 
   const VideoMemory& memory_;
@@ -53,11 +58,12 @@ class ScanlineRenderer {
   const AttributeRegisters& attr_;
   const Dac& dac_;
 
-  // One spare byte past the end takes the overlapping store of the last pixel.
   std::vector<std::uint8_t> rgb_;
   std::array<std::uint32_t, 256> palette_{};  // pixel value to packed RGB, all mapping applied
   bool palette_stale_ = true;
   int last_row_ = -2;
+  int prefilled_row_ = -1;
+  std::array<bool, kHeight> row_black_{};
   LineFetch last_fetch_;
 };
 

@@ -14,9 +14,13 @@ Vga::Vga(Clock& clock)
   clock_.Schedule(line_timer_, clock_.now());
 }
 
-Vga::~Vga() { clock_.Remove(line_timer_); }
+Vga::~Vga() {
+  clock_.Remove(line_timer_);
+}
 
-void Vga::ClaimPorts(IoBus& bus) { bus.Claim(0x3B0, 0x3DF, *this); }
+void Vga::ClaimPorts(IoBus& bus) {
+  bus.Claim(0x3B0, 0x3DF, *this);
+}
 
 std::uint8_t Vga::InOther(std::uint16_t port) {
   switch (port) {
@@ -64,6 +68,7 @@ void Vga::Out8(std::uint16_t port, std::uint8_t value) {
       break;
     case kMiscOutputWritePort:
       misc_.raw = value;
+      timing_stale_ = true;
       break;
     case kSequencerIndexPort:
       seq_index_ = value & 0x07;
@@ -71,6 +76,7 @@ void Vga::Out8(std::uint16_t port, std::uint8_t value) {
     case kSequencerDataPort:
       if (seq_index_ < SequencerRegisters::kCount) seq_.r[seq_index_] = value;
       memory_.Configure(seq_, gc_);
+      timing_stale_ = true;
       break;
     case kPelMaskPort:
       dac_.set_pel_mask(value);
@@ -98,6 +104,7 @@ void Vga::Out8(std::uint16_t port, std::uint8_t value) {
       break;
     case kCrtcDataPort:
       WriteCrtc(value);
+      timing_stale_ = true;
       break;
     default:
       break;
@@ -133,8 +140,13 @@ void Vga::WriteCrtc(std::uint8_t value) {
 // Each line's length and layout come from the registers in force when it starts, so a mode set
 // in the middle of a frame changes the lines that follow it and nothing before.
 void Vga::OnLineStart(Nanos due) {
-  timing_ = TimingOf(misc_, seq_, crtc_);
-  line_start_.SetDotClock(timing_.dot_clock_hz);
+  if (timing_stale_) {
+    timing_ = TimingOf(misc_, seq_, crtc_);
+    line_start_.SetDotClock(timing_.dot_clock_hz);
+    line_span_ = line_start_.SpanOf(timing_.dots_per_line);
+    display_span_ = line_start_.SpanOf(timing_.display_dots);
+    timing_stale_ = false;
+  }
   if (line_ >= timing_.lines_per_frame) line_ = 0;
   if (line_ == 0) {
     if (frame_open_) FinishFrame(due);
@@ -145,12 +157,12 @@ void Vga::OnLineStart(Nanos due) {
 
   line_status_ = timing_.InRetrace(line_) ? kStatusVerticalRetrace : 0;
   if (frame_open_) {
-    display_end_ = line_start_.DueAfter(timing_.display_dots);
+    display_end_ = line_start_.DueAfter(display_span_);
     DrawLine(line_);
   } else {
     display_end_ = due;
   }
-  line_start_.Advance(timing_.dots_per_line);
+  line_start_.Advance(line_span_);
   clock_.Schedule(line_timer_, line_start_.due());
   ++line_;
 }
@@ -191,13 +203,15 @@ void Vga::DrawLine(int line) {
     row_scan_ = 0;
     in_split_ = true;
   }
+  const int scan_lines_per_row = (crtc_.max_scan_line() + 1) << (crtc_.double_scan() ? 1 : 0);
   if (line < ScanlineRenderer::kHeight) {
     const bool memory_written = memory_.TakeTouched();
     const bool unchanged = !memory_written && !registers_written_;
     registers_written_ = false;
-    renderer_.Draw(line, FetchFor(), unchanged);
+    const bool next_repeats = row_scan_ + 1 < scan_lines_per_row &&
+                              line + 1 != crtc_.line_compare() && line + 1 < timing_.display_lines;
+    renderer_.Draw(line, FetchFor(), unchanged, next_repeats);
   }
-  const int scan_lines_per_row = (crtc_.max_scan_line() + 1) << (crtc_.double_scan() ? 1 : 0);
   if (++row_scan_ >= scan_lines_per_row) {
     row_scan_ = 0;
     row_counter_ = (row_counter_ + 2 * crtc_.offset()) & 0xFFFF;

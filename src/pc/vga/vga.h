@@ -75,6 +75,7 @@ class Vga : public IoDevice, public VideoWindow {
 
   // For the video BIOS, which clears memory without going through the window.
   void FillPlanes(std::uint32_t plane_bytes) { memory_.Fill(plane_bytes); }
+  void OfferChainedStores(Memory::ChainedVideoStores* stores) { memory_.OfferChainedStores(stores); }
   // The four plane bytes at a plane offset.
   std::uint32_t PlaneWord(std::uint32_t plane_offset) const {
     return memory_.words()[plane_offset & 0xFFFF];
@@ -121,6 +122,9 @@ class Vga : public IoDevice, public VideoWindow {
   // The beam.
   BeamClock line_start_;
   BeamTiming timing_;
+  BeamClock::Span line_span_;
+  BeamClock::Span display_span_;
+  bool timing_stale_ = true;
   int line_ = 0;  // the scan line now being drawn, counted from the frame's first
   std::uint8_t line_status_ = 0;
   Nanos display_end_ = 0;  // from here on the current line is outside the active display

@@ -4,7 +4,9 @@ namespace pc {
 
 namespace {
 // Six bits widen to eight by repeating the top bits, so 63 becomes 255.
-std::uint32_t Widen(std::uint8_t v) { return static_cast<std::uint32_t>(v << 2 | v >> 4); }
+std::uint32_t Widen(std::uint8_t v) {
+  return static_cast<std::uint32_t>(v << 2 | v >> 4);
+}
 }  // namespace
 
 Dac::Dac() {

@@ -50,6 +50,7 @@ void VideoMemory::Configure(const SequencerRegisters& seq, const GraphicsRegiste
                         gc.enable_set_reset() == 0 && rotate_count_ == 0 && logical_op_ == 0 &&
                         gc.bit_mask() == 0xFF;
   fast_chained_read_ = chain4_ && window_at_a0000 && read_mode_ == 0;
+  UpdateChainedStores();
 }
 
 bool VideoMemory::WindowAddress(std::uint32_t offset, std::uint32_t& address) const {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "pc/memory.h"
 #include "pc/vga/vga_registers.h"
 
 namespace pc {
@@ -26,6 +27,12 @@ class VideoMemory {
 
   // Takes the routing from the registers; called whenever one of them changes.
   void Configure(const SequencerRegisters& seq, const GraphicsRegisters& gc);
+
+  // Lets the address space store chained bytes itself while that is all a store does.
+  void OfferChainedStores(Memory::ChainedVideoStores* stores) {
+    stores_ = stores;
+    UpdateChainedStores();
+  }
 
   std::uint8_t Read8(std::uint32_t offset) {
     if (fast_chained_read_ && offset < kChainedWindowBytes) {
@@ -102,11 +109,18 @@ class VideoMemory {
   // The address inside the selected memory map, or false where the map leaves the offset out.
   bool WindowAddress(std::uint32_t offset, std::uint32_t& address) const;
 
+  void UpdateChainedStores() {
+    if (stores_ == nullptr) return;
+    stores_->planes = fast_chained_write_ ? Bytes() : nullptr;
+    stores_->touched = &touched_;
+  }
+
   std::uint8_t ReadSlow(std::uint32_t offset);
   void WriteSlow(std::uint32_t offset, std::uint8_t value);
   std::uint32_t WriteData(std::uint8_t value) const;
 
   std::vector<std::uint32_t> words_;
+  Memory::ChainedVideoStores* stores_ = nullptr;
   std::uint32_t latches_ = 0;
   bool touched_ = true;
 
@@ -126,9 +140,9 @@ class VideoMemory {
   std::uint32_t set_reset32_ = 0;         // FFh in each plane byte whose set/reset bit is 1
   std::uint32_t enable_set_reset32_ = 0;  // likewise for enable set/reset
   std::uint8_t bit_mask_ = 0;
-  std::uint32_t bit_mask32_ = 0;          // the bit mask in every plane byte
-  std::uint32_t compare32_ = 0;           // color compare, expanded like set/reset
-  std::uint32_t care32_ = 0;              // color don't care, expanded
+  std::uint32_t bit_mask32_ = 0;  // the bit mask in every plane byte
+  std::uint32_t compare32_ = 0;   // color compare, expanded like set/reset
+  std::uint32_t care32_ = 0;      // color don't care, expanded
 };
 
 }  // namespace pc

@@ -37,7 +37,9 @@ struct MiscOutput {
   // Bit 0, I/O Address Select: the CRTC and status answer at 3Dxh rather than 3Bxh.
   bool color_io() const { return raw & 0x01; }
   // Bits 2-3, Clock Select.
-  std::uint64_t dot_clock_hz() const { return ((raw >> 2) & 3) == 1 ? kDotClock28MHz : kDotClock25MHz; }
+  std::uint64_t dot_clock_hz() const {
+    return ((raw >> 2) & 3) == 1 ? kDotClock28MHz : kDotClock25MHz;
+  }
 };
 
 struct SequencerRegisters {

@@ -170,8 +170,7 @@ void VideoBios::RefreshControl(Regs& regs) {
   m.Out8(kSequencerIndexPort, 0x01);
   const std::uint8_t clocking = m.In8(kSequencerDataPort);
   const bool off = regs.al() == 0x01;
-  m.Out8(kSequencerDataPort,
-         static_cast<std::uint8_t>(off ? clocking | 0x20 : clocking & ~0x20));
+  m.Out8(kSequencerDataPort, static_cast<std::uint8_t>(off ? clocking | 0x20 : clocking & ~0x20));
   regs.set_al(0x12);
 }
 
