@@ -71,3 +71,18 @@ void BM_FrameHash(benchmark::State& state) {
 BENCHMARK(BM_FrameHash);
 
 }  // namespace
+
+namespace {
+
+void BM_FrameCopy(benchmark::State& state) {
+  const auto rgb = Picture();
+  std::vector<std::uint8_t> copy(rgb.size());
+  for (auto _ : state) {
+    std::copy(rgb.begin(), rgb.end(), copy.begin());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * rgb.size()));
+}
+BENCHMARK(BM_FrameCopy);
+
+}  // namespace

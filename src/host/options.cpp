@@ -84,11 +84,11 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   std::vector<std::string> screenshots;
   app.add_option("--screenshot", screenshots, "Displayed frame N as a PNG file (repeatable)")
       ->type_name("N:FILE")
-      ->check([](const std::string& spec) -> std::string {
-        const auto colon = spec.find(':');
-        if (colon == std::string::npos || colon + 1 == spec.size() ||
-            !ParseFrameNumber(std::string_view(spec).substr(0, colon))) {
-          return "expected N:FILE, a frame number and a file name, not " + spec;
+      ->check([](const std::string& shot) -> std::string {
+        const auto colon = shot.find(':');
+        if (colon == std::string::npos || colon + 1 == shot.size() ||
+            !ParseFrameNumber(std::string_view(shot).substr(0, colon))) {
+          return "expected N:FILE, a frame number and a file name, not " + shot;
         }
         return {};
       });
@@ -134,10 +134,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     return Refuse(e.what());
   }
 
-  for (const std::string& spec : screenshots) {
-    const auto colon = spec.find(':');
+  for (const std::string& shot : screenshots) {
+    const auto colon = shot.find(':');
     o.screenshots.push_back(
-        {*ParseFrameNumber(std::string_view(spec).substr(0, colon)), spec.substr(colon + 1)});
+        {*ParseFrameNumber(std::string_view(shot).substr(0, colon)), shot.substr(colon + 1)});
   }
   for (const std::string& text : key_frames) o.key_at_frames.push_back(*ParseFrameNumber(text));
   if (without_card) o.sound_card_port = std::nullopt;
