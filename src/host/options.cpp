@@ -1,1 +1,153 @@
-// placeholder
+#include "host/options.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <string_view>
+
+namespace host {
+
+namespace {
+
+constexpr int kMaxScale = 8;
+
+bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
+  if (text.size() < suffix.size()) return false;
+  return std::equal(suffix.begin(), suffix.end(), text.end() - suffix.size(),
+                    [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+}
+
+std::optional<std::uint64_t> ParseFrameNumber(std::string_view text) {
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// The base port as the card's jumpers and manual write it: 240, 240h or 0x240.
+std::optional<std::uint16_t> ParseCardPort(std::string_view text) {
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+    text.remove_prefix(2);
+  if (!text.empty() && (text.back() == 'h' || text.back() == 'H')) text.remove_suffix(1);
+  unsigned value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  if (value < 0x200 || value > 0x280 || value % 0x10 != 0) return std::nullopt;
+  return static_cast<std::uint16_t>(value);
+}
+
+std::string OneLine(std::string text) {
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+ParsedCommandLine Refuse(const std::string& why) {
+  ParsedCommandLine result;
+  result.exit_code = kExitUsage;
+  result.standard_error = "latchwork: " + OneLine(why) + " (see --help)\n";
+  return result;
+}
+
+}  // namespace
+
+VideoFormat Options::video_format() const {
+  if (EndsWithIgnoringCase(video_path, ".mkv")) return VideoFormat::kMkv;
+  if (EndsWithIgnoringCase(video_path, ".webm")) return VideoFormat::kWebm;
+  return VideoFormat::kMp4;
+}
+
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
+  Options o;
+  CLI::App app{"LATCHWORK: the intro on a model of the PC it was made for.", "latchwork"};
+  app.set_version_flag("--version", "latchwork " LATCHWORK_VERSION);
+
+  app.add_flag("--fullscreen", o.fullscreen, "Play full screen");
+  app.add_option("--scale", o.scale, "Window (and video) size: 320N x 240N, 4:3")
+      ->type_name("N")
+      ->check(CLI::Range(1, kMaxScale));
+  auto* headless = app.add_flag("--headless", o.headless, "No window, no audio device, full speed");
+
+  app.add_option("--video", o.video_path, "Encode the run with its sound (.mp4, .mkv, .webm)")
+      ->type_name("FILE")
+      ->check([](const std::string& path) -> std::string {
+        for (const char* ext : {".mp4", ".mkv", ".webm"}) {
+          if (EndsWithIgnoringCase(path, ext)) return {};
+        }
+        return "the video file must end in .mp4, .mkv or .webm";
+      });
+  app.add_option("--frames", o.frames_dir, "Every displayed frame as DIR/frame-NNNNNN.png")
+      ->type_name("DIR");
+  app.add_option("--wav", o.wav_path, "The sound card's output as a 16-bit stereo WAV file")
+      ->type_name("FILE");
+  std::vector<std::string> screenshots;
+  app.add_option("--screenshot", screenshots, "Displayed frame N as a PNG file (repeatable)")
+      ->type_name("N:FILE")
+      ->check([](const std::string& shot) -> std::string {
+        const auto colon = shot.find(':');
+        if (colon == std::string::npos || colon + 1 == shot.size() ||
+            !ParseFrameNumber(std::string_view(shot).substr(0, colon))) {
+          return "expected N:FILE, a frame number and a file name, not " + shot;
+        }
+        return {};
+      });
+  app.add_option("--frame-log", o.frame_log_path, "One JSON line per displayed frame")
+      ->type_name("FILE");
+  app.add_option("--io-trace", o.io_trace_path, "One line per port access")->type_name("FILE");
+  std::vector<std::string> key_frames;
+  app.add_option("--key-at", key_frames, "Press a key as displayed frame N begins (repeatable)")
+      ->type_name("N")
+      ->check([](const std::string& text) -> std::string {
+        return ParseFrameNumber(text) ? "" : "expected a frame number, not " + text;
+      });
+
+  bool without_card = false;
+  auto* no_card = app.add_flag("--no-sound-card", without_card, "Run without a sound card");
+  std::string port_text;
+  app.add_option("--sound-card-port", port_text, "The sound card's base port: 200..280 (hex)")
+      ->type_name("HEX")
+      ->check([](const std::string& text) -> std::string {
+        return ParseCardPort(text) ? "" : "expected one of 200, 210, ..., 280 (hex), not " + text;
+      })
+      ->excludes(no_card);
+  app.add_option("--memory", o.memory_kb, "Conventional memory in KB (at most 640)")
+      ->type_name("KB")
+      ->check(CLI::Range(1u, 640u));
+
+  app.add_option("--export-module", o.export_module_path, "Write the song as a module file; no run")
+      ->type_name("FILE");
+  app.add_option("--export-assets", o.export_assets_dir, "Write every asset into DIR; no run")
+      ->type_name("DIR");
+  std::uint64_t stop_after = 0;
+  auto* stop = app.add_option("--stop-after-frames", stop_after)->group("");
+
+  app.get_option("--fullscreen")->excludes(headless);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    return {std::nullopt, 0, app.help(), {}};
+  } catch (const CLI::CallForVersion& e) {
+    return {std::nullopt, 0, std::string(e.what()) + "\n", {}};
+  } catch (const CLI::ParseError& e) {
+    return Refuse(e.what());
+  }
+
+  for (const std::string& shot : screenshots) {
+    const auto colon = shot.find(':');
+    o.screenshots.push_back(
+        {*ParseFrameNumber(std::string_view(shot).substr(0, colon)), shot.substr(colon + 1)});
+  }
+  for (const std::string& text : key_frames) o.key_at_frames.push_back(*ParseFrameNumber(text));
+  if (without_card) o.sound_card_port = std::nullopt;
+  if (!port_text.empty()) o.sound_card_port = ParseCardPort(port_text);
+  if (stop->count() > 0) o.stop_after_frames = stop_after;
+  if (o.fullscreen && o.records()) return Refuse("--fullscreen: the recordings run without window");
+
+  ParsedCommandLine result;
+  result.options = std::move(o);
+  return result;
+}
+
+}  // namespace host

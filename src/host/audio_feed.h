@@ -1,0 +1,50 @@
+// The run's sound on its way to the listeners (audio device, WAV, video): all at one rate, the
+// card's usual 44100 Hz, whatever rate the card's voice count gives it at a moment.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "pc/clock.h"
+#include "pc/gus/gf1.h"
+
+namespace host {
+
+inline constexpr std::uint32_t kAudioRateHz = 44100;
+inline constexpr int kAudioChannels = 2;
+
+// The number of stereo frames that cover virtual time 0..t at the host's rate.
+inline std::uint64_t AudioFramesUntil(pc::Nanos t) {
+  return static_cast<std::uint64_t>(static_cast<pc::Uint128>(t) * kAudioRateHz /
+                                    pc::kNanosPerSecond);
+}
+
+class AudioFeed : public pc::AudioSink {
+ public:
+  void Add(pc::AudioSink* listener) { listeners_.push_back(listener); }
+
+  void Audio(std::span<const std::int16_t> frames, std::uint32_t rate_hz) override;
+  // A machine without a card plays silence, so that every listener still hears a run of the
+  // right length.
+  void SilenceUntil(pc::Nanos now);
+  // Stops passing sound on (the run is unwinding).
+  void Close() { closed_ = true; }
+
+  std::uint64_t frames_delivered() const { return delivered_; }
+
+ private:
+  void Deliver(std::span<const std::int16_t> frames);
+  void Resample(std::span<const std::int16_t> frames, std::uint32_t rate_hz);
+
+  std::vector<pc::AudioSink*> listeners_;
+  std::uint64_t delivered_ = 0;
+  bool closed_ = false;
+  // Resampling state: where the next output frame lies, in input frames from the start of the
+  // next chunk (-1 is the last frame of the previous one, kept in `last_`).
+  double position_ = 0;
+  std::int16_t last_[kAudioChannels] = {0, 0};
+  std::vector<std::int16_t> converted_;
+};
+
+}  // namespace host

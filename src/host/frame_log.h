@@ -1,0 +1,34 @@
+// One JSON line per displayed frame: what the display registers said and a hash of the picture,
+// so that two runs (or two builds) can be compared frame by frame.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "host/pending_file.h"
+#include "host/recording.h"
+#include "pc/vga/vga.h"
+
+namespace host {
+
+// XXH3-64 of a frame's RGB bytes.
+std::uint64_t FrameHash(std::span<const std::uint8_t> rgb);
+
+// The line for one frame, without its line end.
+std::string FrameLogLine(const pc::FrameRecord& record, std::uint64_t hash);
+
+class FrameLog : public pc::FrameSink, public Recording {
+ public:
+  static std::unique_ptr<FrameLog> Create(const std::string& path, std::string& error);
+
+  void FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) override;
+  bool Finish(std::string& error) override { return file_->Commit(error); }
+
+ private:
+  explicit FrameLog(std::unique_ptr<PendingFile> file) : file_(std::move(file)) {}
+  std::unique_ptr<PendingFile> file_;
+};
+
+}  // namespace host

@@ -1,0 +1,39 @@
+// Finished frames handed from the machine's thread to the window's: the machine never waits for
+// the screen, and the screen only ever shows whole frames.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "pc/vga/vga.h"
+
+namespace host {
+
+class FrameSlot : public pc::FrameSink {
+ public:
+  FrameSlot();
+
+  // On the machine's thread.
+  void FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) override;
+
+  // On the window's thread: the newest frame whose time has come, if it is newer than the last
+  // one taken; copied into `rgb`.
+  bool TakeDue(pc::Nanos presented_time, std::vector<std::uint8_t>& rgb);
+
+ private:
+  // A few frames of lead: the machine runs ahead of what is heard by the audio queue's length.
+  static constexpr std::size_t kFrames = 8;
+  struct Held {
+    std::uint64_t serial = 0;  // 0: empty
+    pc::Nanos time = 0;
+    std::vector<std::uint8_t> rgb;
+  };
+  std::mutex mutex_;
+  std::array<Held, kFrames> frames_;
+  std::uint64_t next_serial_ = 1;
+  std::uint64_t taken_serial_ = 0;
+};
+
+}  // namespace host

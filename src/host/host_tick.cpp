@@ -1,0 +1,19 @@
+#include "host/host_tick.h"
+
+namespace host {
+
+HostTick::HostTick(pc::Machine& machine, std::function<void(pc::Nanos now)> work)
+    : clock_(machine.clock()), work_(std::move(work)), timer_([this](pc::Nanos due) {
+        // Scheduled before the work runs: the work may unwind the run.
+        clock_.Schedule(timer_, due + kHostTickNs);
+        work_(due);
+      }) {
+  clock_.Add(timer_);
+  clock_.Schedule(timer_, clock_.now() + kHostTickNs);
+}
+
+HostTick::~HostTick() {
+  clock_.Remove(timer_);
+}
+
+}  // namespace host

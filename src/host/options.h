@@ -1,0 +1,64 @@
+// The command line of `latchwork`: what the user asked for, checked before anything runs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct Screenshot {
+  std::uint64_t frame = 0;
+  std::string path;
+};
+
+enum class VideoFormat { kMp4, kMkv, kWebm };
+
+struct Options {
+  bool fullscreen = false;
+  int scale = 2;
+  bool headless = false;
+
+  std::string video_path;
+  std::string frames_dir;
+  std::string wav_path;
+  std::vector<Screenshot> screenshots;
+  std::string frame_log_path;
+  std::string io_trace_path;
+  std::vector<std::uint64_t> key_at_frames;
+
+  // The sound card's base port, or none for a machine without a card.
+  std::optional<std::uint16_t> sound_card_port = 0x240;
+  std::uint32_t memory_kb = 640;
+
+  std::string export_module_path;
+  std::string export_assets_dir;
+
+  // A debugging aid: ends the run as the beam starts this frame, as if the intro had ended.
+  std::optional<std::uint64_t> stop_after_frames;
+
+  bool exports_content() const { return !export_module_path.empty() || !export_assets_dir.empty(); }
+  bool records() const {
+    return !video_path.empty() || !frames_dir.empty() || !screenshots.empty() ||
+           !frame_log_path.empty() || !io_trace_path.empty();
+  }
+  // Every recording implies a run without window; --wav alone does not.
+  bool windowed() const { return !headless && !records(); }
+  VideoFormat video_format() const;
+};
+
+// What the command line comes to: either options to run with, or an exit right away with a text
+// for standard output (help, version) or one line for standard error (a bad option).
+struct ParsedCommandLine {
+  std::optional<Options> options;
+  int exit_code = 0;
+  std::string standard_output;
+  std::string standard_error;
+};
+
+inline constexpr int kExitUsage = 2;
+
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
+
+}  // namespace host

@@ -1,0 +1,24 @@
+#include "host/pacing.h"
+
+#include <thread>
+
+namespace host {
+
+pc::Nanos WallClockPresentation::Now() {
+  std::lock_guard lock(mutex_);
+  const auto now = std::chrono::steady_clock::now();
+  if (!start_) start_ = now;
+  return static_cast<pc::Nanos>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(now - *start_).count());
+}
+
+void HoldBack(pc::Nanos machine_now, Presentation& presentation, const StopSwitch& stop) {
+  for (;;) {
+    const pc::Nanos presented = presentation.Now();
+    if (machine_now <= presented + kLeadNs || stop.requested() != StopReason::kNone) return;
+    const pc::Nanos ahead = machine_now - presented - kLeadNs;
+    std::this_thread::sleep_for(std::chrono::nanoseconds(std::min<pc::Nanos>(ahead, 2'000'000)));
+  }
+}
+
+}  // namespace host

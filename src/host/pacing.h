@@ -1,0 +1,38 @@
+// Keeping the machine, which could run many times faster, at the pace of the real world: it may
+// run only a little ahead of what is being presented, and what is presented is set by the audio
+// device's consumption (or, without one, by the wall clock), so picture and sound never drift.
+#pragma once
+
+#include <chrono>
+#include <mutex>
+#include <optional>
+
+#include "host/stop_switch.h"
+#include "pc/clock.h"
+
+namespace host {
+
+// The virtual time of what the user hears and sees right now.
+class Presentation {
+ public:
+  virtual ~Presentation() = default;
+  virtual pc::Nanos Now() = 0;
+};
+
+class WallClockPresentation : public Presentation {
+ public:
+  pc::Nanos Now() override;
+
+ private:
+  std::mutex mutex_;
+  std::optional<std::chrono::steady_clock::time_point> start_;
+};
+
+// How far the machine may run ahead: enough audio queued to ride out a busy moment of the host.
+inline constexpr pc::Nanos kLeadNs = 80'000'000;
+
+// On the machine's thread: waits while the machine is more than kLeadNs ahead of `presentation`,
+// or until a stop is requested.
+void HoldBack(pc::Nanos machine_now, Presentation& presentation, const StopSwitch& stop);
+
+}  // namespace host

@@ -1,0 +1,41 @@
+// Everything a run was asked to write, opened before the run starts (so that a path that cannot
+// be written is refused before anything runs) and fed from the machine's frame and sound feeds.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/audio_feed.h"
+#include "host/frame_dispatch.h"
+#include "host/frame_log.h"
+#include "host/frame_pictures.h"
+#include "host/io_trace.h"
+#include "host/options.h"
+#include "host/video_export.h"
+#include "host/wav_writer.h"
+
+namespace host {
+
+class Recordings {
+ public:
+  // On failure nothing is left behind and `error` says why in one line.
+  bool Open(const Options& options, std::string& error);
+  void Connect(pc::Machine& machine, FrameDispatch& frames, AudioFeed& audio);
+  // Completes every recording; the first failure is reported.
+  bool Finish(std::string& error);
+  // Drops every recording and what it wrote.
+  void Abandon();
+
+ private:
+  std::vector<Recording*> All();
+
+  std::unique_ptr<FrameLog> frame_log_;
+  std::unique_ptr<IoTrace> io_trace_;
+  std::unique_ptr<WavWriter> wav_;
+  std::unique_ptr<FramesDirectory> frames_;
+  std::unique_ptr<Screenshots> screenshots_;
+  std::unique_ptr<VideoExport> video_;
+};
+
+}  // namespace host

@@ -1,0 +1,254 @@
+#include "host/session.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <thread>
+
+#include "host/audio_feed.h"
+#include "host/audio_out.h"
+#include "host/frame_dispatch.h"
+#include "host/frame_slot.h"
+#include "host/host_tick.h"
+#include "host/key_queue.h"
+#include "host/pacing.h"
+#include "host/recordings.h"
+#include "host/stop_switch.h"
+#include "host/window.h"
+#include "pc/gus/gf1.h"
+#include "pc/vga/vga.h"
+
+namespace host {
+
+namespace {
+
+// After the program ends, the window stays until what was queued has been heard, but no longer.
+constexpr auto kLongestDrain = std::chrono::milliseconds(500);
+// How far the card's output may lag behind the clock before the gap is taken for silence.
+constexpr pc::Nanos kCardSlackNs = 2 * kHostTickNs;
+
+void Say(const std::string& line) {
+  std::fprintf(stderr, "latchwork: %s\n", line.c_str());
+}
+
+pc::MachineConfig ConfigFor(const Options& o) {
+  pc::MachineConfig config;
+  config.conventional_kb = o.memory_kb;
+  config.gus_base = o.sound_card_port;
+  return config;
+}
+
+// Loads the program into a machine of the asked size and stops right at its entry.
+bool ProgramLoads(const Options& o, const ProgramFactory& make_program, std::string& error) {
+  struct Loaded {};
+  class Probe : public pc::Program {
+   public:
+    explicit Probe(pc::Program& program) : program_(program) {}
+    void Build(pc::ProgramImage& image) override { program_.Build(image); }
+    void Main(pc::Runtime&) override { throw Loaded{}; }
+
+   private:
+    pc::Program& program_;
+  };
+  pc::Machine machine(ConfigFor(o));
+  const auto program = make_program();
+  Probe probe(*program);
+  pc::Runtime runtime(machine);
+  try {
+    runtime.Execute(probe);
+  } catch (const Loaded&) {
+  } catch (const pc::Runtime::LoadError& e) {
+    error = e.what();
+    return false;
+  }
+  return true;
+}
+
+// Where the window's run gets its pace and hands its frames and keys over.
+struct WindowLink {
+  FrameSlot& frames;
+  KeyQueue& keys;
+  Presentation& presentation;
+  pc::AudioSink* audio_out;  // null without a sound device
+};
+
+// The machine with the host around it, on whichever thread runs it.
+class MachineRun {
+ public:
+  MachineRun(const Options& o, StopSwitch& stop, Recordings& recordings, const SessionHooks& hooks,
+             const WindowLink* window)
+      : machine_(ConfigFor(o)),
+        stop_(stop),
+        frames_(machine_, stop, o.key_at_frames, o.stop_after_frames),
+        window_(window),
+        tick_(machine_, [this](pc::Nanos now) { OnTick(now); }) {
+    recordings.Connect(machine_, frames_, audio_);
+    if (window_) {
+      frames_.Add(&window_->frames);
+      if (window_->audio_out) audio_.Add(window_->audio_out);
+    }
+    machine_.vga().AttachFrameSink(&frames_);
+    if (pc::Gf1* card = machine_.gus()) card->AttachAudioSink(&audio_);
+    pc::Dos::OutputSink out = hooks.standard_output;
+    if (!out)
+      out = [](std::span<const std::uint8_t> b) { std::fwrite(b.data(), 1, b.size(), stdout); };
+    machine_.dos().SetStandardOutput(std::move(out));
+    machine_.dos().SetStandardError(
+        [](std::span<const std::uint8_t> b) { std::fwrite(b.data(), 1, b.size(), stderr); });
+  }
+
+  ~MachineRun() {
+    machine_.SetIoTrace(nullptr);
+    machine_.vga().AttachFrameSink(nullptr);
+    if (pc::Gf1* card = machine_.gus()) card->AttachAudioSink(nullptr);
+  }
+
+  // The program's exit code (0 when the run was stopped before the program ended).
+  int Execute(pc::Program& program) {
+    pc::Runtime runtime(machine_);
+    int code = 0;
+    try {
+      code = runtime.Execute(program);
+    } catch (const RunStopped&) {
+      // The reason stays on the switch for the session to act on.
+    }
+    if (stop_.unwinding()) audio_.Close();
+    CollectSound(machine_.clock().now());
+    std::fflush(stdout);
+    end_time_ = machine_.clock().now();
+    return code;
+  }
+
+  pc::Nanos end_time() const { return end_time_; }
+
+ private:
+  void OnTick(pc::Nanos now) {
+    stop_.ThrowIfRequested();
+    CollectSound(now);
+    if (window_) {
+      for (const PcKey& key : window_->keys.TakeAll()) {
+        machine_.bios().PushKey(key.scan_code, key.ascii);
+      }
+      HoldBack(now, window_->presentation, stop_);
+      stop_.ThrowIfRequested();
+    }
+  }
+
+  // A card that falls silent (held in reset, or not yet able to play) still leaves a sound track
+  // as long as the run, which the window's clock and the video's length rely on.
+  void CollectSound(pc::Nanos now) {
+    pc::Nanos silent_until = now;
+    if (pc::Gf1* card = machine_.gus()) {
+      card->Flush();
+      silent_until = now > kCardSlackNs ? now - kCardSlackNs : 0;
+    }
+    audio_.SilenceUntil(silent_until);
+  }
+
+  pc::Machine machine_;
+  StopSwitch& stop_;
+  FrameDispatch frames_;
+  AudioFeed audio_;
+  const WindowLink* window_;
+  HostTick tick_;
+  pc::Nanos end_time_ = 0;
+};
+
+// Runs the machine on a worker thread while this thread keeps the window.
+int RunInWindow(std::unique_ptr<Window> window, const Options& o,
+                const ProgramFactory& make_program, StopSwitch& stop, Recordings& recordings,
+                const SessionHooks& hooks) {
+  std::string why;
+  std::unique_ptr<AudioOut> audio = AudioOut::Open(why);
+  if (!audio) Say("no sound device (" + why + "): playing without sound");
+  WallClockPresentation wall_clock;
+  Presentation& presentation = audio ? static_cast<Presentation&>(*audio) : wall_clock;
+  FrameSlot frames;
+  KeyQueue keys;
+  const WindowLink link{frames, keys, presentation, audio.get()};
+
+  MachineRun run(o, stop, recordings, hooks, &link);
+  auto program = make_program();
+  std::atomic<bool> done{false};
+  int code = 0;
+  std::exception_ptr failure;
+  std::thread worker([&] {
+    try {
+      code = run.Execute(*program);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    done = true;
+  });
+  std::chrono::steady_clock::time_point done_at{};
+  const auto finished = [&] {
+    if (!done) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (done_at == std::chrono::steady_clock::time_point{}) done_at = now;
+    return presentation.Now() >= run.end_time() || now - done_at > kLongestDrain;
+  };
+  if (!window->Run(frames, keys, presentation, finished, hooks.window_opened)) {
+    stop.Request(StopReason::kWindowClosed);
+  }
+  worker.join();
+  if (failure) std::rethrow_exception(failure);
+  return code;
+}
+
+}  // namespace
+
+int RunSession(const Options& o, const ProgramFactory& make_program, const SessionHooks& hooks) {
+  std::string error;
+  if (!ProgramLoads(o, make_program, error)) {
+    Say("--memory " + std::to_string(o.memory_kb) + ": too little: " + error);
+    return kExitUsage;
+  }
+  std::unique_ptr<Window> window;
+  if (o.windowed()) {
+    window = Window::Open(o.fullscreen, o.scale, error);
+    if (!window) {
+      Say(error + " (--headless runs without one)");
+      return kExitFailure;
+    }
+  }
+  Recordings recordings;
+  if (!recordings.Open(o, error)) {
+    Say(error);
+    return kExitFailure;
+  }
+
+  StopSwitch stop;
+  StopOnSignals(stop);
+  int code = 0;
+  try {
+    if (window) {
+      code = RunInWindow(std::move(window), o, make_program, stop, recordings, hooks);
+    } else {
+      MachineRun run(o, stop, recordings, hooks, nullptr);
+      code = run.Execute(*make_program());
+    }
+  } catch (const std::exception& e) {
+    recordings.Abandon();
+    Say(std::string("the machine stopped: ") + e.what());
+    return kExitFailure;
+  }
+
+  switch (stop.requested()) {
+    case StopReason::kSignal:
+      recordings.Abandon();
+      return kExitInterrupted;
+    case StopReason::kWindowClosed:
+      recordings.Abandon();
+      return 0;
+    default:
+      break;
+  }
+  if (!recordings.Finish(error)) {
+    Say(error);
+    return kExitFailure;
+  }
+  return code;
+}
+
+}  // namespace host

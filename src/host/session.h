@@ -1,0 +1,29 @@
+// One run of a program on a fresh machine, as the command line asked for it: in the window or
+// headless, with its recordings, ending in the exit code `latchwork` returns.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "host/options.h"
+#include "pc/dos.h"
+#include "pc/runtime.h"
+
+namespace host {
+
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitInterrupted = 130;
+
+using ProgramFactory = std::function<std::unique_ptr<pc::Program>()>;
+
+struct SessionHooks {
+  // Where the program's standard output goes; the process's own standard output if empty.
+  pc::Dos::OutputSink standard_output;
+  // Runs on the window's thread once the window is open.
+  std::function<void()> window_opened;
+};
+
+int RunSession(const Options& options, const ProgramFactory& make_program,
+               const SessionHooks& hooks = {});
+
+}  // namespace host

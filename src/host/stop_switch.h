@@ -1,0 +1,43 @@
+// Why a run ends before its program does. Set from a signal handler or from the window's thread,
+// looked at by the machine's thread between port accesses, where it unwinds the program.
+#pragma once
+
+#include <atomic>
+
+namespace host {
+
+enum class StopReason : int { kNone, kSignal, kWindowClosed, kFrameLimit, kOutputFailed };
+
+// Thrown on the machine's thread, through the program and Runtime::Execute, to the session.
+struct RunStopped {
+  StopReason reason;
+};
+
+class StopSwitch {
+ public:
+  void Request(StopReason reason) {
+    int none = static_cast<int>(StopReason::kNone);
+    requested_.compare_exchange_strong(none, static_cast<int>(reason));
+  }
+  StopReason requested() const { return static_cast<StopReason>(requested_.load()); }
+
+  // On the machine's thread. Throws once: the program's own clean-up runs on while it unwinds,
+  // and must not meet a second exception.
+  void ThrowIfRequested() {
+    if (requested() == StopReason::kNone || thrown_) return;
+    thrown_ = true;
+    throw RunStopped{requested()};
+  }
+  // Once the run unwinds, frames and sound that its clean-up still produces are not recorded.
+  bool unwinding() const { return thrown_; }
+
+ private:
+  static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
+  std::atomic<int> requested_{static_cast<int>(StopReason::kNone)};
+  bool thrown_ = false;
+};
+
+// SIGINT and SIGTERM request a stop of the run on this switch.
+void StopOnSignals(StopSwitch& stop);
+
+}  // namespace host

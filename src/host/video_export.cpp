@@ -1,0 +1,210 @@
+#include "host/video_export.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+namespace host {
+
+namespace {
+
+constexpr int kEncoderVideoFd = 3;
+constexpr int kEncoderAudioFd = 4;
+// A few frames in flight keep ffmpeg busy without holding much memory.
+constexpr std::size_t kVideoQueueBytes = 32 * pc::FrameSink::kRgbBytes;
+constexpr std::size_t kAudioQueueBytes = 4 << 20;
+
+// A pipe whose ends sit above the descriptors the encoder gets, so that moving them into place
+// never lands one on the other, and which no other child inherits.
+bool MakePipe(int& read_end, int& write_end) {
+  int fds[2];
+  if (::pipe(fds) != 0) return false;
+  read_end = ::fcntl(fds[0], F_DUPFD_CLOEXEC, 10);
+  write_end = ::fcntl(fds[1], F_DUPFD_CLOEXEC, 10);
+  ::close(fds[0]);
+  ::close(fds[1]);
+  return read_end >= 0 && write_end >= 0;
+}
+
+std::string FormatName(VideoFormat format) {
+  switch (format) {
+    case VideoFormat::kMkv:
+      return "matroska";
+    case VideoFormat::kWebm:
+      return "webm";
+    case VideoFormat::kMp4:
+      break;
+  }
+  return "mp4";
+}
+
+}  // namespace
+
+std::string FindOnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return {};
+  std::string dirs = path;
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+    std::string dir = dirs.substr(start, end - start);
+    if (dir.empty()) dir = ".";
+    const std::string candidate = dir + "/" + program;
+    struct stat st {};
+    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ::access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+    start = end + 1;
+  }
+  return {};
+}
+
+std::vector<std::string> FfmpegArguments(VideoFormat format, int scale, const std::string& output) {
+  const std::string size = std::to_string(320 * scale) + ":" + std::to_string(240 * scale);
+  const std::string rate =
+      std::to_string(kFrameRateNumerator) + "/" + std::to_string(kFrameRateDenominator);
+  std::vector<std::string> args = {
+      "ffmpeg", "-hide_banner", "-nostdin", "-nostats", "-loglevel", "error", "-y",
+      // Raw inputs need no probing; probing one pipe would stall the other until the two jam.
+      "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "64", "-f", "rawvideo",
+      "-pix_fmt", "rgb24", "-video_size", "320x400", "-framerate", rate, "-i",
+      "pipe:" + std::to_string(kEncoderVideoFd), "-probesize", "32", "-analyzeduration", "0",
+      "-thread_queue_size", "64", "-f", "s16le", "-ar", "44100", "-ac", "2", "-i",
+      "pipe:" + std::to_string(kEncoderAudioFd), "-map", "0:v", "-map", "1:a",
+      // Nearest neighbour keeps every pixel a sharp block; the picture fills a 4:3 frame.
+      "-vf", "scale=" + size + ":flags=neighbor,setsar=1", "-aspect", "4:3"};
+  if (format == VideoFormat::kWebm) {
+    args.insert(args.end(),
+                {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8",        "-row-mt",
+                 "1",    "-crf",       "30",        "-b:v",     "0",         "-pix_fmt", "yuv420p",
+                 "-c:a", "libopus",    "-b:a",      "160k",     "-ar",       "48000"});
+  } else {
+    args.insert(args.end(), {"-c:v", "libx264", "-preset", "superfast", "-crf", "16", "-pix_fmt",
+                             "yuv420p", "-c:a", "aac", "-b:a", "192k"});
+    if (format == VideoFormat::kMp4) args.insert(args.end(), {"-movflags", "+faststart"});
+  }
+  args.insert(args.end(), {"-f", FormatName(format), output});
+  return args;
+}
+
+std::unique_ptr<VideoExport> VideoExport::Start(const std::string& path, VideoFormat format,
+                                                int scale, std::uint64_t expected_frames,
+                                                std::string& error) {
+  const std::string ffmpeg = FindOnPath("ffmpeg");
+  if (ffmpeg.empty()) {
+    error = "--video needs the ffmpeg program, and there is none on PATH (Debian package ffmpeg)";
+    return nullptr;
+  }
+  auto file = PendingFile::Create(path, error);
+  if (!file) return nullptr;
+
+  int video_read = -1, video_write = -1, audio_read = -1, audio_write = -1;
+  if (!MakePipe(video_read, video_write) || !MakePipe(audio_read, audio_write)) {
+    error = std::string("cannot make a pipe for ffmpeg: ") + std::strerror(errno);
+    return nullptr;
+  }
+  // A reader that goes away shows as a failed write, not as the end of this process.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  const std::vector<std::string> args = FfmpegArguments(format, scale, file->temporary_path());
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, video_read, kEncoderVideoFd);
+  posix_spawn_file_actions_adddup2(&actions, audio_read, kEncoderAudioFd);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, ffmpeg.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(video_read);
+  ::close(audio_read);
+  if (spawned != 0) {
+    ::close(video_write);
+    ::close(audio_write);
+    error = "cannot start " + ffmpeg + ": " + std::strerror(spawned);
+    return nullptr;
+  }
+  return std::unique_ptr<VideoExport>(
+      new VideoExport(std::move(file), pid, video_write, audio_write, expected_frames));
+}
+
+VideoExport::VideoExport(std::unique_ptr<PendingFile> file, pid_t encoder, int video_fd,
+                         int audio_fd, std::uint64_t expected_frames)
+    : file_(std::move(file)),
+      encoder_(encoder),
+      video_(video_fd, kVideoQueueBytes),
+      audio_(audio_fd, kAudioQueueBytes),
+      progress_("encoding " + file_->path(), expected_frames) {}
+
+VideoExport::~VideoExport() {
+  // Abandoned: the encoder is told to stop and its half-made file goes with the pending one.
+  if (encoder_ > 0) {
+    ::kill(encoder_, SIGTERM);
+    StopEncoder();
+  }
+}
+
+void VideoExport::FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) {
+  video_.Write(std::vector<std::uint8_t>(rgb.begin(), rgb.end()));
+  ++frames_;
+  last_frame_time_ = record.time;
+  SendAudioUntil(AudioFramesForVideoFrames(frames_));
+  progress_.Update(frames_, record.time);
+}
+
+void VideoExport::Audio(std::span<const std::int16_t> frames, std::uint32_t) {
+  held_audio_.insert(held_audio_.end(), frames.begin(), frames.end());
+}
+
+void VideoExport::SendAudioUntil(std::uint64_t audio_frames) {
+  if (audio_frames <= audio_frames_sent_) return;
+  const std::size_t wanted = static_cast<std::size_t>(audio_frames - audio_frames_sent_) * 2;
+  const std::size_t taken = std::min(wanted, held_audio_.size());
+  if (taken == 0) return;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(held_audio_.data());
+  audio_.Write(std::vector<std::uint8_t>(bytes, bytes + taken * sizeof(std::int16_t)));
+  held_audio_.erase(held_audio_.begin(), held_audio_.begin() + static_cast<std::ptrdiff_t>(taken));
+  audio_frames_sent_ += taken / 2;
+}
+
+int VideoExport::StopEncoder() {
+  video_.Close();
+  audio_.Close();
+  int status = 0;
+  while (::waitpid(encoder_, &status, 0) < 0 && errno == EINTR) {
+  }
+  encoder_ = -1;
+  return status;
+}
+
+bool VideoExport::Finish(std::string& error) {
+  // The sound is cut or padded with silence to the length of the picture.
+  const std::uint64_t audio_total = AudioFramesForVideoFrames(frames_);
+  SendAudioUntil(audio_total);
+  if (audio_frames_sent_ < audio_total) {
+    audio_.Write(std::vector<std::uint8_t>((audio_total - audio_frames_sent_) * 4, 0));
+    audio_frames_sent_ = audio_total;
+  }
+  const int status = StopEncoder();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    error = "ffmpeg could not encode " + file_->path() + " (see its message above)";
+    return false;
+  }
+  if (!file_->Commit(error)) return false;
+  progress_.Done(frames_, last_frame_time_);
+  return true;
+}
+
+}  // namespace host

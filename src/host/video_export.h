@@ -1,0 +1,66 @@
+// The run as a video file with its sound, encoded by the ffmpeg program: raw RGB frames go down
+// one pipe and raw 16-bit stereo sound down another, each from its own thread.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/options.h"
+#include "host/pending_file.h"
+#include "host/pipe_writer.h"
+#include "host/progress.h"
+#include "host/recording.h"
+#include "pc/gus/gf1.h"
+#include "pc/vga/vga.h"
+
+namespace host {
+
+// The machine's frame rate as the exact fraction: the dot clock over 800 dots by 449 lines.
+inline constexpr std::uint64_t kFrameRateNumerator = 25'175'000;
+inline constexpr std::uint64_t kFrameRateDenominator = 800 * 449;
+
+// Audio frames that last as long as `video_frames` frames of the display.
+inline std::uint64_t AudioFramesForVideoFrames(std::uint64_t video_frames) {
+  return video_frames * 44100 * kFrameRateDenominator / kFrameRateNumerator;
+}
+
+// The full path of a program on PATH, or empty.
+std::string FindOnPath(const std::string& program);
+
+// The ffmpeg command line that encodes into `output` (raw video on fd 3, raw sound on fd 4).
+std::vector<std::string> FfmpegArguments(VideoFormat format, int scale, const std::string& output);
+
+class VideoExport : public pc::FrameSink, public pc::AudioSink, public Recording {
+ public:
+  // Fails, with nothing created, when ffmpeg is not on PATH or the file cannot be written.
+  static std::unique_ptr<VideoExport> Start(const std::string& path, VideoFormat format, int scale,
+                                            std::uint64_t expected_frames, std::string& error);
+  ~VideoExport() override;
+
+  void FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) override;
+  void Audio(std::span<const std::int16_t> frames, std::uint32_t rate_hz) override;
+  bool Finish(std::string& error) override;
+
+ private:
+  VideoExport(std::unique_ptr<PendingFile> file, pid_t encoder, int video_fd, int audio_fd,
+              std::uint64_t expected_frames);
+  void SendAudioUntil(std::uint64_t audio_frames);
+  int StopEncoder();
+
+  std::unique_ptr<PendingFile> file_;
+  pid_t encoder_;
+  PipeWriter video_;
+  PipeWriter audio_;
+  Progress progress_;
+  std::uint64_t frames_ = 0;
+  pc::Nanos last_frame_time_ = 0;
+  // Sound waits here until the picture has caught up with it, so the two streams end together.
+  std::vector<std::int16_t> held_audio_;
+  std::uint64_t audio_frames_sent_ = 0;
+};
+
+}  // namespace host

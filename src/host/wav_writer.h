@@ -1,0 +1,37 @@
+// The sound of a run as a WAV file: 16-bit stereo PCM at the host's audio rate.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "host/pending_file.h"
+#include "host/recording.h"
+#include "pc/gus/gf1.h"
+
+namespace host {
+
+class WavWriter : public pc::AudioSink, public Recording {
+ public:
+  static constexpr std::size_t kHeaderBytes = 44;
+
+  static std::unique_ptr<WavWriter> Create(const std::string& path, std::uint32_t rate_hz,
+                                           std::string& error);
+
+  // Takes interleaved stereo frames at the rate the writer was made for.
+  void Audio(std::span<const std::int16_t> frames, std::uint32_t rate_hz) override;
+  bool Finish(std::string& error) override;
+
+  std::uint64_t frames_written() const { return sample_bytes_ / 4; }
+
+ private:
+  WavWriter(std::unique_ptr<PendingFile> file, std::uint32_t rate_hz);
+  void WriteHeader();
+
+  std::unique_ptr<PendingFile> file_;
+  std::uint32_t rate_hz_;
+  std::uint64_t sample_bytes_ = 0;
+};
+
+}  // namespace host

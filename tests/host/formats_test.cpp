@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+#include <xxhash.h>
+
+#include <cstring>
+#include <numeric>
+#include <vector>
+
+#include "host/frame_log.h"
+#include "host/frame_pictures.h"
+#include "host/io_trace.h"
+#include "host/wav_writer.h"
+#include "host_test_support.h"
+
+namespace {
+
+using host_test::ReadFile;
+using host_test::TempDir;
+
+std::vector<std::uint8_t> TestPicture() {
+  std::vector<std::uint8_t> rgb(pc::FrameSink::kRgbBytes);
+  for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(i * 7 + i / 960);
+  return rgb;
+}
+
+TEST(FrameLog, OneJsonObjectPerFrameWithExactlyTheAgreedKeys) {
+  pc::FrameRecord r;
+  r.number = 41;
+  r.time = 599'123'456;
+  r.graphics = true;
+  r.chain4 = false;
+  r.start_address = 0x1234;
+  r.pel_panning = 3;
+  r.line_compare = 0x3FF;
+  r.max_scan_line = 1;
+  r.screen_off = true;
+  EXPECT_EQ(host::FrameLogLine(r, 0x00ab'cdef'0123'4567),
+            "{\"frame\":41,\"time_ns\":599123456,\"graphics\":true,\"chain4\":false,"
+            "\"start_address\":4660,\"pel_panning\":3,\"line_compare\":1023,"
+            "\"max_scan_line\":1,\"screen_off\":true,\"hash\":\"00abcdef01234567\"}");
+}
+
+TEST(FrameLog, HashesThePictureWithXxh3AndWritesALinePerFrame) {
+  const auto rgb = TestPicture();
+  EXPECT_EQ(host::FrameHash(rgb), XXH3_64bits(rgb.data(), rgb.size()));
+
+  TempDir dir;
+  std::string error;
+  auto log = host::FrameLog::Create(dir / "frames.jsonl", error);
+  ASSERT_TRUE(log) << error;
+  pc::FrameRecord r;
+  for (std::uint64_t n = 0; n < 3; ++n) {
+    r.number = n;
+    log->FrameDone(r, rgb);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "frames.jsonl")) << "named only when complete";
+  ASSERT_TRUE(log->Finish(error)) << error;
+  const std::string text = ReadFile(dir / "frames.jsonl");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+  char hash[17];
+  std::snprintf(hash, sizeof hash, "%016llx",
+                static_cast<unsigned long long>(XXH3_64bits(rgb.data(), rgb.size())));
+  EXPECT_NE(text.find(std::string("\"frame\":2,")), std::string::npos);
+  EXPECT_NE(text.find(std::string("\"hash\":\"") + hash + "\"}\n"), std::string::npos);
+}
+
+TEST(IoTrace, OneLinePerAccessAndOneLinePerRunOfIdenticalReads) {
+  TempDir dir;
+  FILE* stream = std::fopen((dir / "trace").c_str(), "wb");
+  {
+    using pc::IoDirection;
+    host::IoTrace trace(stream);
+    trace.Access(1000, IoDirection::kOut, 8, 0x3C8, 0x00);
+    trace.Access(2000, IoDirection::kIn, 8, 0x3DA, 0x09);  // a retrace wait: same value ...
+    trace.Access(3000, IoDirection::kIn, 8, 0x3DA, 0x09);
+    trace.Access(4000, IoDirection::kIn, 8, 0x3DA, 0x09);
+    trace.Access(5000, IoDirection::kIn, 8, 0x3DA, 0x01);   // ... until it changes
+    trace.Access(6000, IoDirection::kIn, 16, 0x3DA, 0x01);  // another width is another run
+    trace.Access(7000, IoDirection::kOut, 16, 0x3C4, 0x0F02);
+    trace.Access(8000, IoDirection::kOut, 16, 0x3C4, 0x0F02);  // writes never fold
+    trace.Access(9000, IoDirection::kIn, 8, 0x0245, 0xFF);
+    trace.Access(10000, IoDirection::kIn, 8, 0x0246, 0xFF);  // another port is another run
+    trace.Access(18446744073709551615ull, IoDirection::kIn, 8, 0x0246, 0xFF);
+    trace.Flush();
+  }
+  std::fclose(stream);
+  EXPECT_EQ(ReadFile(dir / "trace"),
+            "1000 out 8 03c8 00\n"
+            "2000 in 8 03da 09 x3\n"
+            "5000 in 8 03da 01\n"
+            "6000 in 16 03da 0001\n"
+            "7000 out 16 03c4 0f02\n"
+            "8000 out 16 03c4 0f02\n"
+            "9000 in 8 0245 ff\n"
+            "10000 in 8 0246 ff x2\n");
+}
+
+TEST(IoTrace, KeepsEveryLineAcrossManyBufferFills) {
+  TempDir dir;
+  FILE* stream = std::fopen((dir / "trace").c_str(), "wb");
+  constexpr int kAccesses = 200'000;  // several megabytes of lines
+  {
+    host::IoTrace trace(stream);
+    for (int i = 0; i < kAccesses; ++i) {
+      trace.Access(static_cast<pc::Nanos>(i) * 1000, pc::IoDirection::kOut, 8, 0x3C9,
+                   static_cast<std::uint16_t>(i & 0x3F));
+    }
+    trace.Flush();
+  }
+  std::fclose(stream);
+  const std::string text = ReadFile(dir / "trace");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), kAccesses);
+  EXPECT_TRUE(text.ends_with("199999000 out 8 03c9 3f\n"));
+}
+
+std::uint32_t Le32(const std::string& s, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(s[at + i]);
+  return v;
+}
+std::uint16_t Le16(const std::string& s, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(s[at]) |
+                                    (static_cast<std::uint8_t>(s[at + 1]) << 8));
+}
+
+TEST(WavWriter, HeaderDescribesSixteenBitStereoAndTheDataThatFollows) {
+  TempDir dir;
+  std::string error;
+  auto wav = host::WavWriter::Create(dir / "run.wav", 44100, error);
+  ASSERT_TRUE(wav) << error;
+  std::vector<std::int16_t> chunk(2 * 1000);
+  std::iota(chunk.begin(), chunk.end(), -1000);
+  wav->Audio(chunk, 44100);
+  wav->Audio(std::span(chunk).first(2 * 234), 44100);
+  ASSERT_TRUE(wav->Finish(error)) << error;
+
+  const std::string f = ReadFile(dir / "run.wav");
+  const std::uint32_t data_bytes = (1000 + 234) * 4;
+  ASSERT_EQ(f.size(), 44 + data_bytes);
+  EXPECT_EQ(f.substr(0, 4), "RIFF");
+  EXPECT_EQ(Le32(f, 4), f.size() - 8);
+  EXPECT_EQ(f.substr(8, 8), "WAVEfmt ");
+  EXPECT_EQ(Le32(f, 16), 16u);
+  EXPECT_EQ(Le16(f, 20), 1) << "PCM";
+  EXPECT_EQ(Le16(f, 22), 2) << "channels";
+  EXPECT_EQ(Le32(f, 24), 44100u);
+  EXPECT_EQ(Le32(f, 28), 44100u * 4) << "bytes per second";
+  EXPECT_EQ(Le16(f, 32), 4) << "block align";
+  EXPECT_EQ(Le16(f, 34), 16) << "bits per sample";
+  EXPECT_EQ(f.substr(36, 4), "data");
+  EXPECT_EQ(Le32(f, 40), data_bytes);
+  EXPECT_EQ(static_cast<std::int16_t>(Le16(f, 44)), -1000) << "first sample, little-endian";
+}
+
+TEST(FramePng, DecodesBackToTheFrameWithTheScreensPixelShape) {
+  TempDir dir;
+  const auto rgb = TestPicture();
+  FILE* f = std::fopen((dir / "frame.png").c_str(), "wb");
+  std::string error;
+  ASSERT_TRUE(host::WriteFramePng(f, rgb, error)) << error;
+  std::fclose(f);
+  const auto png = host_test::DecodePng(dir / "frame.png");
+  EXPECT_EQ(png.width, 320);
+  EXPECT_EQ(png.height, 400);
+  EXPECT_EQ(png.color_type, PNG_COLOR_TYPE_RGB);
+  EXPECT_TRUE(png.rgb == rgb) << "every byte of the picture survives";
+  // 320 x 400 seen at 4:3: a pixel is 5 wide to 3 high, so 3 per unit across, 5 down.
+  EXPECT_EQ(png.x_pixels_per_unit * 5, png.y_pixels_per_unit * 3);
+}
+
+}  // namespace

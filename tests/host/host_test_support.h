@@ -1,0 +1,94 @@
+// Helpers for the host's tests: scratch directories, runs of the built program, PNG decoding.
+#pragma once
+
+#include <png.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace host_test {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "latchwork-test-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct BinaryRun {
+  int exit_code = -1;
+  std::string standard_output;
+  std::string standard_error;
+};
+
+// Runs the built latchwork through the shell: `environment` is put before the command
+// (e.g. "PATH=/nonexistent" or "env -u DISPLAY").
+inline BinaryRun RunLatchwork(const std::string& arguments, const std::string& environment = "") {
+  TempDir streams;
+  const std::string command = environment + " '" LATCHWORK_BINARY "' " + arguments + " >'" +
+                              (streams / "out") + "' 2>'" + (streams / "err") + "' </dev/null";
+  const int status = std::system(command.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(streams / "out"),
+          ReadFile(streams / "err")};
+}
+
+struct DecodedPng {
+  int width = 0;
+  int height = 0;
+  int color_type = -1;
+  std::vector<std::uint8_t> rgb;  // three bytes a pixel, palettes applied
+  png_uint_32 x_pixels_per_unit = 0;
+  png_uint_32 y_pixels_per_unit = 0;
+};
+
+// Decodes through libpng's own reader, independent of how the file was written.
+inline DecodedPng DecodePng(const std::string& path) {
+  DecodedPng result;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return result;
+  image.format = PNG_FORMAT_RGB;
+  result.width = static_cast<int>(image.width);
+  result.height = static_cast<int>(image.height);
+  result.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, result.rgb.data(), 0, nullptr)) result.rgb.clear();
+
+  FILE* f = std::fopen(path.c_str(), "rb");
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, f);
+    png_read_info(png, info);
+    result.color_type = png_get_color_type(png, info);
+    int unit = 0;
+    png_get_pHYs(png, info, &result.x_pixels_per_unit, &result.y_pixels_per_unit, &unit);
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  return result;
+}
+
+}  // namespace host_test

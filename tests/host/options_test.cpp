@@ -1,0 +1,144 @@
+#include "host/options.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using host::Options;
+using host::ParseCommandLine;
+
+host::ParsedCommandLine Parse(std::vector<std::string> args) {
+  std::vector<const char*> argv = {"latchwork"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  return ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(Options, AcceptedCommandLinesMeanWhatTheySay) {
+  struct Case {
+    std::vector<std::string> args;
+    std::function<void(const Options&)> check;
+  };
+  const Case cases[] = {
+      {{},
+       [](const Options& o) {
+         EXPECT_TRUE(o.windowed());
+         EXPECT_EQ(o.scale, 2);
+         EXPECT_EQ(o.sound_card_port, 0x240);
+         EXPECT_EQ(o.memory_kb, 640u);
+       }},
+      {{"--fullscreen", "--scale", "3"},
+       [](const Options& o) {
+         EXPECT_TRUE(o.fullscreen);
+         EXPECT_EQ(o.scale, 3);
+       }},
+      {{"--headless"}, [](const Options& o) { EXPECT_FALSE(o.windowed()); }},
+      {{"--wav", "a.wav"},
+       [](const Options& o) {
+         EXPECT_TRUE(o.windowed()) << "the sound can be kept while watching";
+         EXPECT_EQ(o.wav_path, "a.wav");
+       }},
+      {{"--video", "run.MKV"},
+       [](const Options& o) {
+         EXPECT_FALSE(o.windowed());
+         EXPECT_EQ(o.video_format(), host::VideoFormat::kMkv);
+       }},
+      {{"--video", "run.webm"},
+       [](const Options& o) { EXPECT_EQ(o.video_format(), host::VideoFormat::kWebm); }},
+      {{"--frames", "out"}, [](const Options& o) { EXPECT_FALSE(o.windowed()); }},
+      {{"--frame-log", "f.jsonl", "--io-trace", "t.txt"},
+       [](const Options& o) {
+         EXPECT_EQ(o.frame_log_path, "f.jsonl");
+         EXPECT_EQ(o.io_trace_path, "t.txt");
+         EXPECT_FALSE(o.windowed());
+       }},
+      {{"--screenshot", "12:a.png", "--screenshot", "0:dir/b:c.png"},
+       [](const Options& o) {
+         ASSERT_EQ(o.screenshots.size(), 2u);
+         EXPECT_EQ(o.screenshots[0].frame, 12u);
+         EXPECT_EQ(o.screenshots[0].path, "a.png");
+         EXPECT_EQ(o.screenshots[1].frame, 0u);
+         EXPECT_EQ(o.screenshots[1].path, "dir/b:c.png") << "only the first colon separates";
+       }},
+      {{"--key-at", "5", "--key-at", "900"},
+       [](const Options& o) {
+         EXPECT_EQ(o.key_at_frames, (std::vector<std::uint64_t>{5, 900}));
+       }},
+      {{"--no-sound-card"}, [](const Options& o) { EXPECT_FALSE(o.sound_card_port); }},
+      {{"--sound-card-port", "220"}, [](const Options& o) { EXPECT_EQ(o.sound_card_port, 0x220); }},
+      {{"--sound-card-port", "0x280"},
+       [](const Options& o) { EXPECT_EQ(o.sound_card_port, 0x280); }},
+      {{"--sound-card-port", "200h"},
+       [](const Options& o) { EXPECT_EQ(o.sound_card_port, 0x200); }},
+      {{"--memory", "512"}, [](const Options& o) { EXPECT_EQ(o.memory_kb, 512u); }},
+      {{"--export-module", "x.mod"}, [](const Options& o) { EXPECT_TRUE(o.exports_content()); }},
+      {{"--export-assets", "dir"}, [](const Options& o) { EXPECT_TRUE(o.exports_content()); }},
+      {{"--stop-after-frames", "70"},
+       [](const Options& o) { EXPECT_EQ(o.stop_after_frames, std::uint64_t{70}); }},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    const auto parsed = Parse(c.args);
+    ASSERT_TRUE(parsed.options) << parsed.standard_error;
+    c.check(*parsed.options);
+  }
+}
+
+TEST(Options, UnusableCommandLinesExitTwoWithOneLineNamingTheOption) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string named;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "--bogus"},
+      {{"stray"}, "stray"},
+      {{"--scale", "0"}, "--scale"},
+      {{"--scale", "9"}, "--scale"},
+      {{"--scale", "two"}, "--scale"},
+      {{"--video", "run.avi"}, "--video"},
+      {{"--video"}, "--video"},
+      {{"--screenshot", "12"}, "--screenshot"},
+      {{"--screenshot", "x:a.png"}, "--screenshot"},
+      {{"--screenshot", "3:"}, "--screenshot"},
+      {{"--key-at", "-1"}, "--key-at"},
+      {{"--key-at", "soon"}, "--key-at"},
+      {{"--sound-card-port", "2a0"}, "--sound-card-port"},
+      {{"--sound-card-port", "245"}, "--sound-card-port"},
+      {{"--sound-card-port", "300"}, "--sound-card-port"},
+      {{"--sound-card-port", "240", "--no-sound-card"}, "--sound-card-port"},
+      {{"--memory", "641"}, "--memory"},
+      {{"--memory", "0"}, "--memory"},
+      {{"--fullscreen", "--headless"}, "--fullscreen"},
+      {{"--fullscreen", "--video", "a.mp4"}, "--fullscreen"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    const auto parsed = Parse(c.args);
+    EXPECT_FALSE(parsed.options);
+    EXPECT_EQ(parsed.exit_code, 2);
+    EXPECT_TRUE(parsed.standard_output.empty());
+    EXPECT_NE(parsed.standard_error.find(c.named), std::string::npos) << parsed.standard_error;
+    EXPECT_EQ(parsed.standard_error.find('\n'), parsed.standard_error.size() - 1)
+        << "one line: " << parsed.standard_error;
+  }
+}
+
+TEST(Options, HelpAndVersionExitZeroOnStandardOutput) {
+  for (const char* flag : {"--help", "--version"}) {
+    const auto parsed = Parse({flag});
+    EXPECT_FALSE(parsed.options);
+    EXPECT_EQ(parsed.exit_code, 0);
+    EXPECT_FALSE(parsed.standard_output.empty());
+    EXPECT_TRUE(parsed.standard_error.empty());
+  }
+  EXPECT_NE(Parse({"--help"}).standard_output.find("--export-assets"), std::string::npos);
+  EXPECT_EQ(Parse({"--help"}).standard_output.find("--stop-after-frames"), std::string::npos)
+      << "the debugging aid stays out of the help";
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+
+#include "host/audio_feed.h"
+#include "host/video_export.h"
+#include "host_test_support.h"
+
+namespace {
+
+using host_test::TempDir;
+
+struct Stream {
+  double frame_rate = 0;
+  double duration = 0;
+};
+
+// "HH:MM:SS.fraction", as Matroska keeps a stream's length.
+double ClockSeconds(const std::string& text) {
+  double h = 0, m = 0, sec = 0;
+  return std::sscanf(text.c_str(), "%lf:%lf:%lf", &h, &m, &sec) == 3 ? h * 3600 + m * 60 + sec : 0;
+}
+
+// codec_type -> stream, as ffprobe reads the file.
+std::map<std::string, Stream> Probe(const std::string& path) {
+  const std::string command =
+      "ffprobe -v error -show_entries stream=codec_type,r_frame_rate,duration:stream_tags=DURATION"
+      " -of csv=p=0 '" +
+      path + "'";
+  std::map<std::string, Stream> streams;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  char line[256];
+  while (pipe != nullptr && std::fgets(line, sizeof line, pipe) != nullptr) {
+    std::stringstream fields(line);
+    std::string type, rate, duration, tagged;
+    std::getline(fields, type, ',');
+    std::getline(fields, rate, ',');
+    std::getline(fields, duration, ',');
+    std::getline(fields, tagged);
+    Stream s;
+    const auto slash = rate.find('/');
+    if (slash != std::string::npos && std::stod(rate.substr(slash + 1)) != 0) {
+      s.frame_rate = std::stod(rate.substr(0, slash)) / std::stod(rate.substr(slash + 1));
+    }
+    s.duration =
+        duration.empty() || duration[0] == 'N' ? ClockSeconds(tagged) : std::stod(duration);
+    streams[type] = s;
+  }
+  if (pipe != nullptr) ::pclose(pipe);
+  return streams;
+}
+
+constexpr double kMachineFrameRate = 25175000.0 / 359200.0;
+
+void ExpectMachinePaceWithMatchingSound(const std::string& path, int frames) {
+  const auto streams = Probe(path);
+  ASSERT_TRUE(streams.count("video")) << path;
+  ASSERT_TRUE(streams.count("audio")) << path;
+  EXPECT_NEAR(streams.at("video").frame_rate, kMachineFrameRate, 1e-3);
+  const double length = frames / kMachineFrameRate;
+  EXPECT_NEAR(streams.at("video").duration, length, 1.5 / kMachineFrameRate);
+  // Within what the audio codec's own framing adds.
+  EXPECT_NEAR(streams.at("audio").duration, length, 0.05);
+}
+
+TEST(VideoExport, EncodesFramesAndSoundAtTheMachinesFrameRate) {
+  if (host::FindOnPath("ffmpeg").empty() || host::FindOnPath("ffprobe").empty()) {
+    GTEST_SKIP() << "ffmpeg is not installed";
+  }
+  TempDir dir;
+  constexpr int kFrames = 140;  // two seconds
+  for (const char* name : {"run.mp4", "run.webm"}) {
+    SCOPED_TRACE(name);
+    host::Options o;
+    o.video_path = dir / name;
+    std::string error;
+    auto video = host::VideoExport::Start(o.video_path, o.video_format(), 2, kFrames, error);
+    ASSERT_TRUE(video) << error;
+    std::vector<std::uint8_t> rgb(pc::FrameSink::kRgbBytes);
+    // A tone a little longer than the picture, delivered in host-tick chunks: the export cuts
+    // it to the picture's length.
+    std::vector<std::int16_t> tone(2 * 220);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+      tone[i] = static_cast<std::int16_t>((i / 2) % 100 * 300);
+    pc::FrameRecord record;
+    for (int f = 0; f < kFrames; ++f) {
+      std::fill(rgb.begin(), rgb.end(), static_cast<std::uint8_t>(f));
+      record.number = static_cast<std::uint64_t>(f);
+      record.time = static_cast<pc::Nanos>((f + 1) * 1e9 / kMachineFrameRate);
+      for (int i = 0; i < 3; ++i) video->Audio(tone, host::kAudioRateHz);
+      video->FrameDone(record, rgb);
+    }
+    EXPECT_FALSE(std::filesystem::exists(o.video_path)) << "named only when complete";
+    ASSERT_TRUE(video->Finish(error)) << error;
+    ExpectMachinePaceWithMatchingSound(o.video_path, kFrames);
+  }
+}
+
+TEST(VideoExport, AnAbandonedExportLeavesNothingBehind) {
+  if (host::FindOnPath("ffmpeg").empty()) GTEST_SKIP() << "ffmpeg is not installed";
+  TempDir dir;
+  std::string error;
+  auto video = host::VideoExport::Start(dir / "run.mkv", host::VideoFormat::kMkv, 2, 0, error);
+  ASSERT_TRUE(video) << error;
+  const std::vector<std::uint8_t> rgb(pc::FrameSink::kRgbBytes, 7);
+  video->FrameDone({}, rgb);
+  video.reset();
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(VideoExport, AShortHeadlessRunOfTheIntroBecomesAVideo) {
+  if (host::FindOnPath("ffprobe").empty()) GTEST_SKIP() << "ffmpeg is not installed";
+  TempDir dir;
+  constexpr int kFrames = 70;
+  // A first look through the frame log: a build whose display makes no frames has no video.
+  const auto probe =
+      host_test::RunLatchwork("--stop-after-frames 1 --frame-log '" + (dir / "probe.jsonl") + "'");
+  ASSERT_EQ(probe.exit_code, 0) << probe.standard_error;
+  if (host_test::ReadFile(dir / "probe.jsonl").empty()) {
+    GTEST_SKIP() << "the display of this build produces no frames yet";
+  }
+  const auto run = host_test::RunLatchwork("--stop-after-frames " + std::to_string(kFrames) +
+                                           " --video '" + (dir / "intro.mp4") + "'");
+  ASSERT_EQ(run.exit_code, 0) << run.standard_error;
+  EXPECT_NE(run.standard_error.find("70 frames"), std::string::npos) << run.standard_error;
+  ExpectMachinePaceWithMatchingSound(dir / "intro.mp4", kFrames);
+}
+
+}  // namespace
