@@ -167,12 +167,17 @@ void ScanlineRenderer::FillRow(std::uint8_t* out, std::uint32_t rgb) {
 }
 
 // Each character clock fetches the four plane bytes at one address: four pixels. A panned line
-// starts up to three pixels into its first fetch and takes the rest from the next one.
+// starts up to three pixels into its first fetch and takes the rest from the next one; an unpanned
+// one, nearly every line there is, is a plain gather with no joining of neighbours.
 template <typename AddressOf>
 void ScanlineRenderer::Fetch(const LineFetch& fetch, int chars, AddressOf address_of,
                              std::uint32_t* groups) const {
   const std::uint32_t* planes = memory_.words();
   const int shift = 8 * fetch.pan_pixels;
+  if (shift == 0) {
+    for (int k = 0; k < chars; ++k) groups[k] = planes[address_of(fetch.counter + k)];
+    return;
+  }
   std::uint32_t current = planes[address_of(fetch.counter)];
   for (int k = 0; k < chars; ++k) {
     const std::uint32_t next = planes[address_of(fetch.counter + k + 1)];
