@@ -27,19 +27,25 @@ void Clock::Recompute() {
 }
 
 // Timers fire in the order of their due times (the earlier registered first on a tie), each seeing
-// the machine as it stood at that moment: nothing that happens later has happened yet.
+// the machine as it stood at that moment: nothing that happens later has happened yet. The scan
+// that finds nothing more due has found the next due time as well.
 void Clock::RunDue() {
   for (;;) {
     Timer* first = nullptr;
+    Nanos earliest = kNever;
     for (Timer* t : timers_) {
-      if (t->due_ <= now_ && (first == nullptr || t->due_ < first->due_)) first = t;
+      if (t->due_ < earliest) {
+        earliest = t->due_;
+        first = t;
+      }
     }
-    if (first == nullptr) break;
-    const Nanos due = first->due_;
+    if (first == nullptr || earliest > now_) {
+      next_due_ = earliest;
+      return;
+    }
     first->due_ = kNever;
-    first->on_due_(due);
+    first->on_due_(earliest);
   }
-  Recompute();
 }
 
 }  // namespace pc
