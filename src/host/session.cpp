@@ -110,6 +110,7 @@ class MachineRun {
     int code = 0;
     try {
       code = runtime.Execute(program);
+      ShowLastFrame();
     } catch (const RunStopped&) {
       // The reason stays on the switch for the session to act on.
     }
@@ -133,6 +134,13 @@ class MachineRun {
       HoldBack(now, window_->presentation, stop_);
       stop_.ThrowIfRequested();
     }
+  }
+
+  // The display goes on to the end of the frame in which the program ended, so that the last
+  // frame of a run shows what the program left on the screen (the end screen's text mode).
+  void ShowLastFrame() {
+    const std::uint64_t frames = frames_.frames_done();
+    while (frames_.frames_done() == frames) machine_.RunFor(100 * pc::kIoCycleNs);
   }
 
   // A card that falls silent (held in reset, or not yet able to play) still leaves a sound track

@@ -28,13 +28,13 @@ std::vector<std::pair<bool, bool>> ModesInTurn(const std::vector<FrameEntry>& fr
   return modes;
 }
 
-// The run stops as the intro ends, inside the frame in which it went back to text mode, so the
-// log closes on the scroller's layout.
-TEST_F(SceneOrder, DisplayGoesFromTextToChainedToUnchained) {
+// The display runs on to the end of the frame in which the intro ended, so the log closes on the
+// end screen's text mode.
+TEST_F(SceneOrder, DisplayGoesFromTextToChainedToUnchainedToText) {
   ASSERT_EQ(run_->process.exit_code, 0) << run_->process.standard_error;
-  const std::vector<std::pair<bool, bool>> text_chained_unchained = {
-      {false, false}, {true, true}, {true, false}};
-  EXPECT_EQ(ModesInTurn(run_->frames), text_chained_unchained);
+  const std::vector<std::pair<bool, bool>> text_chained_unchained_text = {
+      {false, false}, {true, true}, {true, false}, {false, false}};
+  EXPECT_EQ(ModesInTurn(run_->frames), text_chained_unchained_text);
 }
 
 TEST_F(SceneOrder, ScenesAndScrollerPhasesRunTheirFrameCounts) {
@@ -47,7 +47,7 @@ TEST_F(SceneOrder, ScenesAndScrollerPhasesRunTheirFrameCounts) {
   EXPECT_FALSE(f[t.show + 1].screen_off);
   // The rotozoom's 63rd brightening frame is the first all white, then three drawn white on
   // white. The plasma: its set-up frame, 64 fading, 501 more. The fade's 64th frame is the one
-  // the intro leaves in, unfinished when the run stops.
+  // in which the intro goes back to text mode and ends.
   const Phases expected = {
       {"rotozoom", 359},
       {"rotozoom's white end", 4},
@@ -60,7 +60,7 @@ TEST_F(SceneOrder, ScenesAndScrollerPhasesRunTheirFrameCounts) {
       {"closing", 31},
       {"reset", 1},
       {"stretch", 31},
-      {"fade", 63},
+      {"fade", 64},
   };
   EXPECT_EQ(cli_test::PhasesOf(f), expected);
 }

@@ -74,7 +74,7 @@ TEST(EarlyKey, ScrollRunsOneFrameAndTheIntroStillEndsNormally) {
   const cli_test::Phases phases = cli_test::PhasesOf(run.frames);
   const cli_test::Phases scroller(phases.end() - 7, phases.end());
   const cli_test::Phases expected = {{"show", 2},  {"opening", 170}, {"scroll", 1}, {"closing", 31},
-                                     {"reset", 1}, {"stretch", 31},  {"fade", 63}};
+                                     {"reset", 1}, {"stretch", 31},  {"fade", 64}};
   EXPECT_EQ(scroller, expected);
 }
 
