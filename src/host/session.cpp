@@ -140,7 +140,10 @@ class MachineRun {
   // frame of a run shows what the program left on the screen (the end screen's text mode).
   void ShowLastFrame() {
     const std::uint64_t frames = frames_.frames_done();
-    while (frames_.frames_done() == frames) machine_.RunFor(100 * pc::kIoCycleNs);
+    const pc::Nanos give_up = machine_.clock().now() + pc::kNanosPerSecond;
+    while (frames_.frames_done() == frames && machine_.clock().now() < give_up) {
+      machine_.RunFor(100 * pc::kIoCycleNs);
+    }
   }
 
   // A card that falls silent (held in reset, or not yet able to play) still leaves a sound track
