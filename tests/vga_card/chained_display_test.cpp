@@ -1,4 +1,6 @@
 // Mode 13h as the BIOS sets it: what a chained byte in the window shows, and when.
+#include <functional>
+
 #include "vga_card_fixture.h"
 
 namespace vga_card {
@@ -83,6 +85,66 @@ TEST_F(ChainedDisplay, AByteWrittenBetweenTheTwoScanLinesOfARowShowsOnTheSecondO
   const FrameCapture& next = NextFrame();
   EXPECT_EQ(next.Pixel(10, 200), Rgb(63, 63, 63));
   EXPECT_EQ(next.Pixel(10, 201), Rgb(63, 63, 63));
+}
+
+// A still picture is redrawn from what it was the frame before; each change must still show in
+// the very next frame, and a palette set back must bring the old colours back.
+TEST_F(ChainedDisplay, ChangesToAStillPictureShowInTheNextFrame) {
+  SetMode(0x13);
+  SetDac(1, 10, 0, 0);
+  SetDac(2, 0, 20, 0);
+  for (std::uint32_t a = 0; a < 64000; a += 4) m.memory().Write32(kWindow + a, 0x01010101);
+  NextFrame();
+  const auto store = [this](int x, int y, std::uint8_t v) {
+    return [=, this] { m.memory().Write8(kWindow + y * 320 + x, v); };
+  };
+  const auto dac = [this](std::uint8_t i, int r, int g, int b) {
+    return [=, this] { SetDac(i, r, g, b); };
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    int x, scan_line;
+    std::uint32_t shows;
+  };
+  const Step steps[] = {
+      {"nothing changed", [] {}, 10, 101, Rgb(10, 0, 0)},
+      {"one byte stored", store(10, 50, 2), 10, 101, Rgb(0, 20, 0)},
+      {"the byte beside it untouched", [] {}, 11, 100, Rgb(10, 0, 0)},
+      {"an entry rewritten as it was", dac(1, 10, 0, 0), 0, 0, Rgb(10, 0, 0)},
+      {"an entry changed", dac(1, 30, 0, 0), 319, 399, Rgb(30, 0, 0)},
+      {"the entry set back", dac(1, 10, 0, 0), 319, 399, Rgb(10, 0, 0)},
+      {"the byte stored back", store(10, 50, 1), 10, 100, Rgb(10, 0, 0)},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    EXPECT_EQ(NextFrame().Pixel(step.x, step.scan_line), step.shows) << step.what;
+  }
+}
+
+// The second scan line of a row drawn on its own, then filled from the first, then on its own
+// again from the very bytes it had the first time: it must not take itself for unchanged.
+TEST_F(ChainedDisplay, ASecondScanLineDrawnAloneAgainShowsItsOwnBytes) {
+  SetMode(0x13);
+  for (int i = 1; i <= 3; ++i) SetDac(static_cast<std::uint8_t>(i), 20 * i, 0, 0);
+  const std::uint32_t at = kWindow + 100 * 320 + 10;
+  const auto store_within_row_100 = [&](std::uint8_t value) {
+    WaitRetraceEnd();
+    for (int ends = 0; ends < 201;) {
+      WaitBlank();
+      ++ends;
+    }
+    m.memory().Write8(at, value);
+    const pc::Nanos written = m.clock().now();
+    while (frames.record.time < written) Status();
+  };
+  store_within_row_100(2);
+  EXPECT_EQ(frames.Pixel(10, 201), Rgb(40, 0, 0));
+  m.memory().Write8(at, 3);
+  EXPECT_EQ(NextFrame().Pixel(10, 201), Rgb(60, 0, 0));
+  store_within_row_100(2);
+  EXPECT_EQ(frames.Pixel(10, 200), Rgb(60, 0, 0));
+  EXPECT_EQ(frames.Pixel(10, 201), Rgb(40, 0, 0));
 }
 
 TEST_F(ChainedDisplay, FramesSayTextAtPowerOnAndChainedGraphicsAfterMode13) {

@@ -76,20 +76,35 @@ ScanlineRenderer::ScanlineRenderer(const VideoMemory& memory, const CrtcRegister
       crtc_(crtc),
       attr_(attr),
       dac_(dac),
-      rgb_(std::size_t{kRowBytes} * kHeight) {}
+      rgb_(std::size_t{kRowBytes} * kHeight),
+      sources_(kHeight) {}
 
 // In 8-bit colour each nibble of a pixel still passes through the attribute palette before the
 // two are joined into the DAC index; folding that and the PEL mask into one table leaves a single
-// lookup per pixel.
+// lookup per pixel. Programs rewrite the DAC with the colours it already holds (a fade at rest, a
+// palette set every frame), so only a table that really differs makes older rows stale.
 void ScanlineRenderer::RebuildPalette() {
   std::array<std::uint8_t, 16> nibble;
   for (int i = 0; i < 16; ++i) nibble[i] = attr_.palette(i) & 0x0F;
   const std::uint8_t mask = dac_.pel_mask();
+  std::array<std::uint32_t, 256> rebuilt;
   for (int i = 0; i < 256; ++i) {
     const int index = (nibble[i >> 4] << 4 | nibble[i & 0x0F]) & mask;
-    palette_[i] = dac_.rgb(index);
+    rebuilt[i] = dac_.rgb(index);
+  }
+  if (rebuilt != palette_) {
+    palette_ = rebuilt;
+    ++palette_version_;
   }
   palette_stale_ = false;
+}
+
+// Whether the row holds, unchanged, the conversion of exactly these pixel groups.
+bool ScanlineRenderer::StillShows(int row, const std::uint32_t* groups, int chars) const {
+  const RowSource& source = sources_[row];
+  return content_[row] != kNoContent && source.content == content_[row] &&
+         source.palette_version == palette_version_ && source.chars == chars &&
+         std::memcmp(source.groups.data(), groups, sizeof(std::uint32_t) * chars) == 0;
 }
 
 // Every pixel row spans two or more scan lines of the same content. The first of them is drawn
@@ -101,6 +116,7 @@ void ScanlineRenderer::Draw(int row, const LineFetch& fetch, bool unchanged, boo
     unchanged = false;
   }
   std::uint8_t* out = rgb_.data() + std::size_t{kRowBytes} * row;
+  const bool repeat = unchanged && row == last_row_ + 1 && fetch == last_fetch_;
   last_row_ = row;
   last_fetch_ = fetch;
   // A black line needs nothing from memory or the DAC, so one already black stays as it is, from
@@ -109,21 +125,23 @@ void ScanlineRenderer::Draw(int row, const LineFetch& fetch, bool unchanged, boo
     prefilled_row_ = -1;
     if (!row_black_[row]) std::memset(out, 0, kRowBytes);
     row_black_[row] = true;
+    content_[row] = kNoContent;
     return;
   }
   row_black_[row] = false;
-  const bool repeat = unchanged && row == last_row_ + 1 && fetch == last_fetch_;
   const bool drawn_already = repeat && prefilled_row_ == row;
   prefilled_row_ = -1;
   if (drawn_already) {
   } else if (repeat) {
     std::memcpy(out, out - kRowBytes, kRowBytes);
+    content_[row] = content_[row - 1];
   } else {
     std::uint8_t* twin = next_repeats && row + 1 < kHeight ? out + kRowBytes : nullptr;
     if (fetch.content == LineContent::kOverscan) {
       FillRow(out, dac_.rgb(attr_.overscan() & dac_.pel_mask()));
+      content_[row] = kNoContent;
     } else {
-      DrawColor256(out, twin, fetch);
+      DrawColor256(row, out, twin, fetch);
       if (twin) {
         prefilled_row_ = row + 1;
         row_black_[row + 1] = false;
@@ -137,6 +155,7 @@ void ScanlineRenderer::BlankFrom(int row) {
   std::memset(rgb_.data() + std::size_t{kRowBytes} * row, 0,
               std::size_t{kRowBytes} * (kHeight - row));
   std::fill(row_black_.begin() + row, row_black_.end(), true);
+  std::fill(content_.begin() + row, content_.end(), kNoContent);
   last_row_ = -2;
   prefilled_row_ = -1;
 }
@@ -148,12 +167,17 @@ void ScanlineRenderer::FillRow(std::uint8_t* out, std::uint32_t rgb) {
 }
 
 // Each character clock fetches the four plane bytes at one address: four pixels. A panned line
-// starts up to three pixels into its first fetch and takes the rest from the next one.
+// starts up to three pixels into its first fetch and takes the rest from the next one; an unpanned
+// one, nearly every line there is, is a plain gather with no joining of neighbours.
 template <typename AddressOf>
 void ScanlineRenderer::Fetch(const LineFetch& fetch, int chars, AddressOf address_of,
                              std::uint32_t* groups) const {
   const std::uint32_t* planes = memory_.words();
   const int shift = 8 * fetch.pan_pixels;
+  if (shift == 0) {
+    for (int k = 0; k < chars; ++k) groups[k] = planes[address_of(fetch.counter + k)];
+    return;
+  }
   std::uint32_t current = planes[address_of(fetch.counter)];
   for (int k = 0; k < chars; ++k) {
     const std::uint32_t next = planes[address_of(fetch.counter + k + 1)];
@@ -162,7 +186,12 @@ void ScanlineRenderer::Fetch(const LineFetch& fetch, int chars, AddressOf addres
   }
 }
 
-void ScanlineRenderer::DrawColor256(std::uint8_t* out, std::uint8_t* twin, const LineFetch& fetch) {
+// Most of a picture stands still from one frame to the next (the lens moves over a still image,
+// the scroller moves one band), so a row is converted only when the bytes it fetched or the
+// palette differ from what its RGB bytes were made from; the comparison costs a fraction of the
+// conversion.
+void ScanlineRenderer::DrawColor256(int row, std::uint8_t* out, std::uint8_t* twin,
+                                    const LineFetch& fetch) {
   const int chars = std::min(fetch.chars, kMaxChars);
   std::array<std::uint32_t, kMaxChars> groups;
   // The addressing mode is decided once per line, not once per fetch.
@@ -176,12 +205,26 @@ void ScanlineRenderer::DrawColor256(std::uint8_t* out, std::uint8_t* twin, const
     Fetch(
         fetch, chars, [this](std::uint32_t c) { return crtc_.MemoryAddress(c); }, groups.data());
   }
+  if (StillShows(row, groups.data(), chars)) {
+    if (twin && content_[row + 1] != content_[row]) {
+      std::memcpy(twin, out, kRowBytes);
+      content_[row + 1] = content_[row];
+    }
+    return;
+  }
   kConvert(groups.data(), chars, palette_.data(), out, twin);
   if (chars < kMaxChars) {
     const std::size_t rest = std::size_t{12} * (kMaxChars - chars);
     std::memset(out + 12 * chars, 0, rest);
     if (twin) std::memset(twin + 12 * chars, 0, rest);
   }
+  RowSource& source = sources_[row];
+  source.content = ++last_content_;
+  source.palette_version = palette_version_;
+  source.chars = chars;
+  std::memcpy(source.groups.data(), groups.data(), sizeof(std::uint32_t) * chars);
+  content_[row] = source.content;
+  if (twin) content_[row + 1] = source.content;
 }
 
 }  // namespace pc

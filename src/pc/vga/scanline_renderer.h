@@ -47,8 +47,20 @@ class ScanlineRenderer {
   }
 
  private:
+  // Names the bytes of a row: each conversion makes a new name, a copy of a row takes its name,
+  // anything else (black, the border) is no conversion at all.
+  static constexpr std::uint64_t kNoContent = 0;
+  // What a row was last converted from, so that the next frame can tell whether its RGB bytes
+  // still stand: the pixel groups it fetched, how many, and the palette then in force.
+  struct RowSource {
+    std::uint64_t content = kNoContent;  // the conversion it produced
+    std::uint32_t palette_version = 0;
+    int chars = 0;
+    std::array<std::uint32_t, kMaxChars> groups;
+  };
   void RebuildPalette();
-  void DrawColor256(std::uint8_t* out, std::uint8_t* twin, const LineFetch& fetch);
+  void DrawColor256(int row, std::uint8_t* out, std::uint8_t* twin, const LineFetch& fetch);
+  bool StillShows(int row, const std::uint32_t* groups, int chars) const;
   template <typename AddressOf>
   void Fetch(const LineFetch& fetch, int chars, AddressOf address_of, std::uint32_t* groups) const;
   void FillRow(std::uint8_t* out, std::uint32_t rgb);
@@ -61,6 +73,10 @@ class ScanlineRenderer {
   std::vector<std::uint8_t> rgb_;
   std::array<std::uint32_t, 256> palette_{};  // pixel value to packed RGB, all mapping applied
   bool palette_stale_ = true;
+  std::uint32_t palette_version_ = 1;  // counts the rebuilds that changed palette_
+  std::vector<RowSource> sources_;
+  std::array<std::uint64_t, kHeight> content_{};
+  std::uint64_t last_content_ = kNoContent;
   int last_row_ = -2;
   int prefilled_row_ = -1;
   std::array<bool, kHeight> row_black_{};
