@@ -2,9 +2,9 @@
 // which has to leave time for the rest of a 70 Hz frame, and the whole scene run headless.
 #include <benchmark/benchmark.h>
 
-#include "support/intro_harness.h"
 #include "driver/music_control.h"
 #include "driver/scroller_scene.h"
+#include "support/intro_harness.h"
 #include "vga/glyphs.h"
 #include "vga/unchained.h"
 

@@ -45,9 +45,9 @@ inline constexpr std::size_t kModuleSampleBlockSize = 50064;
 inline constexpr std::size_t kScrollTextSize = 1526;
 
 // Byte offsets of the parts inside their blocks.
-inline constexpr std::size_t kPictureSize = 64000;        // 320 x 200, one byte a pixel
-inline constexpr std::size_t kPaletteSize = 768;          // 256 x (red, green, blue), 0..63 each
-inline constexpr std::size_t kLogoPaletteOffset = 64000;  // in LogoBlock
+inline constexpr std::size_t kPictureSize = 64000;          // 320 x 200, one byte a pixel
+inline constexpr std::size_t kPaletteSize = 768;            // 256 x (red, green, blue), 0..63 each
+inline constexpr std::size_t kLogoPaletteOffset = 64000;    // in LogoBlock
 inline constexpr std::size_t kPlasmaPaletteOffset = 64001;  // in WaveBlock, one byte past the layer
 inline constexpr std::size_t kTexturePaletteOffset = 64256;  // in TextureBlock (FB00h)
 inline constexpr std::size_t kTextureRowBytes = 256;

@@ -32,8 +32,14 @@ void Intro::Main(pc::Runtime& runtime) {
   vga.Init();
   sound.SoundInit();
 
-  driver::SceneContext ctx{machine, runtime, vga, catalogue_, sound, {},
-                           image.Address(scene_palette_), image.Address(fade_palette_)};
+  driver::SceneContext ctx{machine,
+                           runtime,
+                           vga,
+                           catalogue_,
+                           sound,
+                           {},
+                           image.Address(scene_palette_),
+                           image.Address(fade_palette_)};
   const driver::MusicControlData music{image.Address(install_word_), image.Address(detect_word_),
                                        image.Address(module_name_), image.Address(reserved_area_)};
   if (body_) {

@@ -110,6 +110,7 @@ class MachineRun {
     int code = 0;
     try {
       code = runtime.Execute(program);
+      ShowLastFrame();
     } catch (const RunStopped&) {
       // The reason stays on the switch for the session to act on.
     }
@@ -132,6 +133,16 @@ class MachineRun {
       }
       HoldBack(now, window_->presentation, stop_);
       stop_.ThrowIfRequested();
+    }
+  }
+
+  // The display goes on to the end of the frame in which the program ended, so that the last
+  // frame of a run shows what the program left on the screen (the end screen's text mode).
+  void ShowLastFrame() {
+    const std::uint64_t frames = frames_.frames_done();
+    const pc::Nanos give_up = machine_.clock().now() + pc::kNanosPerSecond;
+    while (frames_.frames_done() == frames && machine_.clock().now() < give_up) {
+      machine_.RunFor(100 * pc::kIoCycleNs);
     }
   }
 

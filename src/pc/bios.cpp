@@ -55,7 +55,9 @@ bool Bios::KeyWaiting() const {
   return mem.Read16(kKeyboardHead) != mem.Read16(kKeyboardTail);
 }
 
-std::uint32_t Bios::tick_count() const { return machine_.memory().Read32(kTickCount); }
+std::uint32_t Bios::tick_count() const {
+  return machine_.memory().Read32(kTickCount);
+}
 
 // Int 16h functions 00h (wait for a key; here: take one if there is one) and 01h (peek).
 void Bios::KeyboardService(Regs& regs) {
@@ -76,7 +78,8 @@ void Bios::KeyboardService(Regs& regs) {
     case 0x01:
     case 0x11:
       if (waiting) regs.ax = mem.Read16(0x400u + head);
-      regs.flags = static_cast<std::uint16_t>(waiting ? regs.flags & ~kZeroFlag : regs.flags | kZeroFlag);
+      regs.flags =
+          static_cast<std::uint16_t>(waiting ? regs.flags & ~kZeroFlag : regs.flags | kZeroFlag);
       return;
     default:
       return;

@@ -14,9 +14,9 @@ class Machine;
 class Bios {
  public:
   // BIOS data area, as linear addresses.
-  static constexpr std::uint32_t kMemorySizeKb = 0x413;   // word
-  static constexpr std::uint32_t kKeyboardHead = 0x41A;   // word, offset from 0040h
-  static constexpr std::uint32_t kKeyboardTail = 0x41C;   // word
+  static constexpr std::uint32_t kMemorySizeKb = 0x413;  // word
+  static constexpr std::uint32_t kKeyboardHead = 0x41A;  // word, offset from 0040h
+  static constexpr std::uint32_t kKeyboardTail = 0x41C;  // word
   static constexpr std::uint16_t kKeyboardRingStart = 0x1E;
   static constexpr std::uint16_t kKeyboardRingEnd = 0x3E;  // one past the last word
   static constexpr std::uint32_t kVideoMode = 0x449;       // byte, kept by the video BIOS

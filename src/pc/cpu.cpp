@@ -4,11 +4,17 @@
 
 namespace pc {
 
-void Cpu::Register(FarPtr address, Handler handler) { code_[address.linear()] = std::move(handler); }
+void Cpu::Register(FarPtr address, Handler handler) {
+  code_[address.linear()] = std::move(handler);
+}
 
-void Cpu::Unregister(FarPtr address) { code_.erase(address.linear()); }
+void Cpu::Unregister(FarPtr address) {
+  code_.erase(address.linear());
+}
 
-bool Cpu::HasCode(FarPtr address) const { return code_.contains(address.linear()); }
+bool Cpu::HasCode(FarPtr address) const {
+  return code_.contains(address.linear());
+}
 
 FarPtr Cpu::Vector(std::uint8_t n) const {
   const std::uint32_t entry = std::uint32_t{n} * 4;
@@ -44,7 +50,9 @@ void Cpu::Int(std::uint8_t vector, Regs& regs) {
                                                    : regs.flags & ~kInterruptFlag);
 }
 
-void Cpu::Call(FarPtr address, Regs& regs) { HandlerAt(address, "a call")(regs); }
+void Cpu::Call(FarPtr address, Regs& regs) {
+  HandlerAt(address, "a call")(regs);
+}
 
 void Cpu::TakeHardwareInterrupt(std::uint8_t vector) {
   Regs regs;

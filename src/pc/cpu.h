@@ -23,8 +23,12 @@ struct Regs {
 
   static std::uint8_t Lo(std::uint16_t r) { return static_cast<std::uint8_t>(r); }
   static std::uint8_t Hi(std::uint16_t r) { return static_cast<std::uint8_t>(r >> 8); }
-  static void SetLo(std::uint16_t& r, std::uint8_t v) { r = static_cast<std::uint16_t>((r & 0xFF00) | v); }
-  static void SetHi(std::uint16_t& r, std::uint8_t v) { r = static_cast<std::uint16_t>((r & 0x00FF) | (v << 8)); }
+  static void SetLo(std::uint16_t& r, std::uint8_t v) {
+    r = static_cast<std::uint16_t>((r & 0xFF00) | v);
+  }
+  static void SetHi(std::uint16_t& r, std::uint8_t v) {
+    r = static_cast<std::uint16_t>((r & 0x00FF) | (v << 8));
+  }
   std::uint8_t al() const { return Lo(ax); }
   std::uint8_t ah() const { return Hi(ax); }
   std::uint8_t bl() const { return Lo(bx); }
@@ -38,7 +42,9 @@ struct Regs {
   void set_bl(std::uint8_t v) { SetLo(bx, v); }
   void set_bh(std::uint8_t v) { SetHi(bx, v); }
   bool carry() const { return (flags & kCarryFlag) != 0; }
-  void set_carry(bool on) { flags = static_cast<std::uint16_t>(on ? flags | kCarryFlag : flags & ~kCarryFlag); }
+  void set_carry(bool on) {
+    flags = static_cast<std::uint16_t>(on ? flags | kCarryFlag : flags & ~kCarryFlag);
+  }
   FarPtr es_dx() const { return {es, dx}; }
   FarPtr ds_dx() const { return {ds, dx}; }
   bool operator==(const Regs&) const = default;

@@ -93,7 +93,8 @@ bool Dos::Resize(std::uint16_t segment, std::uint16_t paragraphs, std::uint16_t&
 void Dos::Merge() {
   for (std::size_t i = 0; i + 1 < arena_.size();) {
     if (!arena_[i].used && !arena_[i + 1].used) {
-      arena_[i].paragraphs = static_cast<std::uint16_t>(arena_[i].paragraphs + arena_[i + 1].paragraphs + 1);
+      arena_[i].paragraphs =
+          static_cast<std::uint16_t>(arena_[i].paragraphs + arena_[i + 1].paragraphs + 1);
       arena_.erase(arena_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
     } else {
       ++i;

@@ -48,7 +48,7 @@ class Dos {
 
   // The arena, for the loader and for tests. Sizes in paragraphs.
   struct Block {
-    std::uint16_t segment;     // first paragraph of the block (its header lies one below)
+    std::uint16_t segment;  // first paragraph of the block (its header lies one below)
     std::uint16_t paragraphs;
     bool used;
   };

@@ -12,7 +12,9 @@ void IoDevice::Out16(std::uint16_t port, std::uint16_t value) {
   Out8(static_cast<std::uint16_t>(port + 1), static_cast<std::uint8_t>(value >> 8));
 }
 
-IoBus::IoBus() { devices_.fill(&open_bus_); }
+IoBus::IoBus() {
+  devices_.fill(&open_bus_);
+}
 
 void IoBus::Claim(std::uint16_t first, std::uint16_t last, IoDevice& device) {
   for (std::uint32_t p = first; p <= last && p < kPorts; ++p) devices_[p] = &device;

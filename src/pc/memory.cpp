@@ -27,7 +27,9 @@ Memory::Memory(std::uint32_t conventional_bytes)
 }
 
 namespace {
-bool InVideo(std::uint32_t a) { return a >= kVideoWindowStart && a < kVideoWindowEnd; }
+bool InVideo(std::uint32_t a) {
+  return a >= kVideoWindowStart && a < kVideoWindowEnd;
+}
 }  // namespace
 
 // Outside conventional RAM each byte goes its own way: the card, the ROM, or nowhere. Wide
@@ -87,11 +89,13 @@ void Memory::Fill(FarPtr to, std::uint8_t value, std::uint32_t bytes) {
 }
 
 void Memory::WriteBytes(std::uint32_t linear, std::span<const std::uint8_t> bytes) {
-  for (std::size_t i = 0; i < bytes.size(); ++i) Write8(linear + static_cast<std::uint32_t>(i), bytes[i]);
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    Write8(linear + static_cast<std::uint32_t>(i), bytes[i]);
 }
 
 void Memory::ReadBytes(std::uint32_t linear, std::span<std::uint8_t> bytes) const {
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = Read8(linear + static_cast<std::uint32_t>(i));
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = Read8(linear + static_cast<std::uint32_t>(i));
 }
 
 std::span<std::uint8_t> Memory::Ram(std::uint32_t linear, std::uint32_t bytes) {

@@ -2,19 +2,25 @@
 
 namespace pc {
 
-Pit::Pit(Clock& clock, Pic& pic) : clock_(clock), pic_(pic), timer_([this](Nanos due) { OnTick(due); }) {
+Pit::Pit(Clock& clock, Pic& pic)
+    : clock_(clock), pic_(pic), timer_([this](Nanos due) { OnTick(due); }) {
   clock_.Add(timer_);
 }
 
-Pit::~Pit() { clock_.Remove(timer_); }
+Pit::~Pit() {
+  clock_.Remove(timer_);
+}
 
-void Pit::PowerOn() { Start(65536); }
+void Pit::PowerOn() {
+  Start(65536);
+}
 
 void Pit::Start(std::uint32_t divisor) {
   divisor_ = divisor;
   period_start_ = clock_.now();
   periods_ = 0;
-  clock_.Schedule(timer_, TickTime(period_start_, 1, std::uint64_t{divisor_} * kNanosPerSecond, kInputClockHz));
+  clock_.Schedule(
+      timer_, TickTime(period_start_, 1, std::uint64_t{divisor_} * kNanosPerSecond, kInputClockHz));
 }
 
 void Pit::OnTick(Nanos) {
@@ -27,7 +33,8 @@ void Pit::OnTick(Nanos) {
 
 std::uint16_t Pit::CurrentCount() const {
   // Input clock edges since the period began, counted down from the divisor.
-  const Uint128 elapsed = static_cast<Uint128>(clock_.now() - period_start_) * kInputClockHz / kNanosPerSecond;
+  const Uint128 elapsed =
+      static_cast<Uint128>(clock_.now() - period_start_) * kInputClockHz / kNanosPerSecond;
   const std::uint64_t into = static_cast<std::uint64_t>(elapsed % divisor_);
   return static_cast<std::uint16_t>(divisor_ - into);
 }
@@ -43,7 +50,8 @@ std::uint8_t Pit::In8(std::uint16_t port) {
     out = static_cast<std::uint8_t>(value >> 8);
     latched_ = false;
   } else {
-    out = read_high_next_ ? static_cast<std::uint8_t>(value >> 8) : static_cast<std::uint8_t>(value);
+    out =
+        read_high_next_ ? static_cast<std::uint8_t>(value >> 8) : static_cast<std::uint8_t>(value);
     if (read_high_next_) latched_ = false;
     read_high_next_ = !read_high_next_;
   }

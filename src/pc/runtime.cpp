@@ -12,7 +12,9 @@ constexpr std::uint32_t kHeapUnit = 8;
 // the critical-error handler.
 constexpr std::uint8_t kRuntimeVectors[] = {0x00, 0x23, 0x24};
 
-std::uint32_t RoundUp(std::uint32_t v, std::uint32_t unit) { return (v + unit - 1) / unit * unit; }
+std::uint32_t RoundUp(std::uint32_t v, std::uint32_t unit) {
+  return (v + unit - 1) / unit * unit;
+}
 }  // namespace
 
 ProgramImage::Item ProgramImage::Append(std::string name, std::uint32_t size,
@@ -22,7 +24,9 @@ ProgramImage::Item ProgramImage::Append(std::string name, std::uint32_t size,
   return items_.size() - 1;
 }
 
-ProgramImage::Item ProgramImage::AddCode(std::string name) { return Append(std::move(name), 16, {}); }
+ProgramImage::Item ProgramImage::AddCode(std::string name) {
+  return Append(std::move(name), 16, {});
+}
 
 ProgramImage::Item ProgramImage::AddData(std::string name, std::span<const std::uint8_t> bytes) {
   return Append(std::move(name), static_cast<std::uint32_t>(bytes.size()), bytes);
@@ -39,7 +43,9 @@ FarPtr ProgramImage::Address(Item item) const {
   return {static_cast<std::uint16_t>(linear >> 4), 0};
 }
 
-std::uint32_t ProgramImage::bytes() const { return end_; }
+std::uint32_t ProgramImage::bytes() const {
+  return end_;
+}
 
 void Runtime::Load(Program& program) {
   image_ = ProgramImage{};
@@ -59,7 +65,8 @@ void Runtime::Load(Program& program) {
     throw LoadError(text);
   }
   // Image, stack and as much of the heap as DOS can give, in one block.
-  const std::uint32_t heap_paragraphs = std::min<std::uint32_t>(kHeapMaxBytes >> 4, largest - needed);
+  const std::uint32_t heap_paragraphs =
+      std::min<std::uint32_t>(kHeapMaxBytes >> 4, largest - needed);
   std::uint16_t error = 0;
   psp_segment_ = dos.Allocate(static_cast<std::uint16_t>(needed + heap_paragraphs), error);
 
@@ -168,7 +175,8 @@ void Runtime::WriteText(std::string_view text) {
   Memory& mem = machine_.memory();
   while (!text.empty()) {
     const std::size_t n = std::min<std::size_t>(text.size(), 128);
-    for (std::size_t i = 0; i < n; ++i) mem.Write8(buffer + static_cast<std::uint32_t>(i), static_cast<std::uint8_t>(text[i]));
+    for (std::size_t i = 0; i < n; ++i)
+      mem.Write8(buffer + static_cast<std::uint32_t>(i), static_cast<std::uint8_t>(text[i]));
     Regs regs;
     regs.ax = 0x4000;
     regs.bx = 1;

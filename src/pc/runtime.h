@@ -91,7 +91,9 @@ class Runtime {
   std::uint32_t heap_free_bytes() const;
 
   // Block moves and fills, through the machine's memory (so also into and out of video memory).
-  void Move(FarPtr from, FarPtr to, std::uint32_t bytes) { machine_.memory().Copy(to, from, bytes); }
+  void Move(FarPtr from, FarPtr to, std::uint32_t bytes) {
+    machine_.memory().Copy(to, from, bytes);
+  }
   void FillChar(FarPtr to, std::uint32_t bytes, std::uint8_t value) {
     machine_.memory().Fill(to, value, bytes);
   }

@@ -37,12 +37,15 @@ void VgaLayer::SetMode13() {
   ClearScreen();
 }
 
-void VgaLayer::SetTextMode() { SetMode(0x03); }
+void VgaLayer::SetTextMode() {
+  SetMode(0x03);
+}
 
 void VgaLayer::ClearScreen() {
   pc::Memory& mem = m_.memory();
   const std::uint32_t screen = std::uint32_t{kScreenSegment} << 4;
-  for (std::uint32_t offset = 0; offset < kScreenBytes; offset += 4) mem.Write32(screen + offset, 0);
+  for (std::uint32_t offset = 0; offset < kScreenBytes; offset += 4)
+    mem.Write32(screen + offset, 0);
 }
 
 void VgaLayer::SetRefresh(bool on) {
@@ -52,8 +55,12 @@ void VgaLayer::SetRefresh(bool on) {
   m_.Int86(0x10, regs);
 }
 
-void VgaLayer::ScreenOff() { SetRefresh(false); }
-void VgaLayer::ScreenOn() { SetRefresh(true); }
+void VgaLayer::ScreenOff() {
+  SetRefresh(false);
+}
+void VgaLayer::ScreenOn() {
+  SetRefresh(true);
+}
 
 void VgaLayer::SetRGB(std::uint16_t index, std::uint16_t red, std::uint16_t green,
                       std::uint16_t blue) {

@@ -19,7 +19,9 @@ namespace {
 
 using assets::Block;
 
-std::span<const std::uint8_t> Bytes(Block block) { return assets::Stored(block).bytes; }
+std::span<const std::uint8_t> Bytes(Block block) {
+  return assets::Stored(block).bytes;
+}
 
 std::span<const std::uint8_t> Part(Block block, std::size_t offset, std::size_t size) {
   return Bytes(block).subspan(offset, size);
@@ -41,12 +43,15 @@ bool HasGlyph(char c) {
 }
 
 TEST(AssetContent, BlocksHaveTheirSizes) {
-  struct Case { Block block; std::size_t size; };
+  struct Case {
+    Block block;
+    std::size_t size;
+  };
   const Case cases[] = {
-      {Block::LogoBlock, 64768},    {Block::FontBlock, 64000}, {Block::MaskBlock, 64016},
-      {Block::WaveBlock, 64784},    {Block::TextureBlock, 65024},
-      {Block::ModuleSongBlock, 27712}, {Block::ModuleSampleBlock, 50064},
-      {Block::ScrollText, 1526},
+      {Block::LogoBlock, 64768},         {Block::FontBlock, 64000},
+      {Block::MaskBlock, 64016},         {Block::WaveBlock, 64784},
+      {Block::TextureBlock, 65024},      {Block::ModuleSongBlock, 27712},
+      {Block::ModuleSampleBlock, 50064}, {Block::ScrollText, 1526},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Bytes(c.block).size(), c.size) << assets::Stored(c.block).name;
@@ -54,7 +59,10 @@ TEST(AssetContent, BlocksHaveTheirSizes) {
 }
 
 TEST(AssetContent, FillBytesAreZero) {
-  struct Case { Block block; std::size_t from, to; };  // inclusive
+  struct Case {
+    Block block;
+    std::size_t from, to;
+  };  // inclusive
   const Case cases[] = {
       {Block::MaskBlock, 64000, 64015},
       {Block::WaveBlock, 64000, 64000},
@@ -69,7 +77,11 @@ TEST(AssetContent, FillBytesAreZero) {
 }
 
 TEST(AssetContent, PalettesStayWithinTheDacRange) {
-  struct Case { Block block; std::size_t offset; int largest; };
+  struct Case {
+    Block block;
+    std::size_t offset;
+    int largest;
+  };
   const Case cases[] = {
       {Block::LogoBlock, assets::kLogoPaletteOffset, 60},
       {Block::WaveBlock, assets::kPlasmaPaletteOffset, 62},
@@ -77,8 +89,7 @@ TEST(AssetContent, PalettesStayWithinTheDacRange) {
   };
   for (const Case& c : cases) {
     const auto pal = Part(c.block, c.offset, assets::kPaletteSize);
-    EXPECT_EQ(*std::max_element(pal.begin(), pal.end()), c.largest)
-        << assets::Stored(c.block).name;
+    EXPECT_EQ(*std::max_element(pal.begin(), pal.end()), c.largest) << assets::Stored(c.block).name;
     EXPECT_EQ(*std::min_element(pal.begin(), pal.end()), 0) << assets::Stored(c.block).name;
   }
 }
@@ -140,7 +151,8 @@ TEST(AssetContent, MaskIsTwoValuedInsideItsBox) {
       ASSERT_TRUE(m == 0 || m == 128) << "value " << m << " at " << x << "," << y;
       if (m == 0) continue;
       ++inside;
-      ASSERT_TRUE(y >= 65 && y <= 127 && x >= 1 && x <= 315) << "shape outside at " << x << "," << y;
+      ASSERT_TRUE(y >= 65 && y <= 127 && x >= 1 && x <= 315)
+          << "shape outside at " << x << "," << y;
     }
   }
   EXPECT_GT(inside, 2000);
@@ -181,7 +193,10 @@ TEST(AssetContent, ScrollTextHasItsLengthEndAndCharacters) {
   // Blanks come singly within a section and in runs of 5..35 between sections.
   int sections = 1;
   for (std::size_t i = 0; i < text.size();) {
-    if (text[i] != ' ') { ++i; continue; }
+    if (text[i] != ' ') {
+      ++i;
+      continue;
+    }
     std::size_t j = i;
     while (j < text.size() && text[j] == ' ') ++j;
     const std::size_t run = j - i;
@@ -192,7 +207,9 @@ TEST(AssetContent, ScrollTextHasItsLengthEndAndCharacters) {
   EXPECT_GE(sections, 5);
 }
 
-int Wave(int offset) { return Bytes(Block::WaveBlock)[offset]; }
+int Wave(int offset) {
+  return Bytes(Block::WaveBlock)[offset];
+}
 
 TEST(AssetContent, WaveLayerIsTriangleRingsAroundTheCentre) {
   for (int y = 0; y < kHeight; ++y) {

@@ -174,7 +174,8 @@ class GreedyProgram : public pc::Program {
 TEST(Runtime, HeapOverflowEndsWithRuntimeError203) {
   Machine m(pc::MachineConfig{.conventional_kb = 380, .gus_base = std::nullopt});
   std::string out;
-  m.dos().SetStandardOutput([&](std::span<const std::uint8_t> b) { out.append(b.begin(), b.end()); });
+  m.dos().SetStandardOutput(
+      [&](std::span<const std::uint8_t> b) { out.append(b.begin(), b.end()); });
   const pc::FarPtr divide_error = m.cpu().Vector(0);
   pc::Runtime rt(m);
   GreedyProgram program;
@@ -204,7 +205,8 @@ class TidyProgram : public pc::Program {
 TEST(Runtime, LoadsTheImageAndEndsWithExitProcsAndCode0) {
   Machine m;
   std::string out;
-  m.dos().SetStandardOutput([&](std::span<const std::uint8_t> b) { out.append(b.begin(), b.end()); });
+  m.dos().SetStandardOutput(
+      [&](std::span<const std::uint8_t> b) { out.append(b.begin(), b.end()); });
   pc::Runtime rt(m);
   TidyProgram program;
   EXPECT_EQ(rt.Execute(program), 0);
