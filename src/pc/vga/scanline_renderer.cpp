@@ -116,12 +116,11 @@ void ScanlineRenderer::Draw(int row, const LineFetch& fetch, bool unchanged, boo
     unchanged = false;
   }
   std::uint8_t* out = rgb_.data() + std::size_t{kRowBytes} * row;
-  const bool repeat = unchanged && row == last_row_ + 1 && fetch == last_fetch_;
-  last_row_ = row;
-  last_fetch_ = fetch;
   // A black line needs nothing from memory or the DAC, so one already black stays as it is, from
   // frame to frame: text mode and a switched-off screen cost next to nothing.
   if (fetch.content == LineContent::kBlack) {
+    last_row_ = row;
+    last_fetch_ = fetch;
     prefilled_row_ = -1;
     if (!row_black_[row]) std::memset(out, 0, kRowBytes);
     row_black_[row] = true;
@@ -129,6 +128,9 @@ void ScanlineRenderer::Draw(int row, const LineFetch& fetch, bool unchanged, boo
     return;
   }
   row_black_[row] = false;
+  const bool repeat = unchanged && row == last_row_ + 1 && fetch == last_fetch_;
+  last_row_ = row;
+  last_fetch_ = fetch;
   const bool drawn_already = repeat && prefilled_row_ == row;
   prefilled_row_ = -1;
   if (drawn_already) {
