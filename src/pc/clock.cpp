@@ -4,7 +4,9 @@
 
 namespace pc {
 
-void Clock::Add(Timer& timer) { timers_.push_back(&timer); }
+void Clock::Add(Timer& timer) {
+  timers_.push_back(&timer);
+}
 
 void Clock::Remove(Timer& timer) {
   std::erase(timers_, &timer);

@@ -21,7 +21,8 @@ inline constexpr Nanos kIoCycleNs = 1000;
 
 // The time of tick n of a source running at hz_num / hz_den ticks per second, counted from t0,
 // rounded up to the nanosecond so that tick n never fires early.
-inline Nanos TickTime(Nanos t0, std::uint64_t n, std::uint64_t period_num, std::uint64_t period_den) {
+inline Nanos TickTime(Nanos t0, std::uint64_t n, std::uint64_t period_num,
+                      std::uint64_t period_den) {
   // period = period_num / period_den nanoseconds
   Uint128 t = static_cast<Uint128>(n) * period_num;
   return t0 + static_cast<Nanos>((t + period_den - 1) / period_den);

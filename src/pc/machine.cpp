@@ -10,7 +10,8 @@ namespace pc {
 
 namespace {
 std::uint32_t ConventionalBytes(const MachineConfig& config) {
-  if (config.conventional_kb > 640) throw std::invalid_argument("conventional memory is at most 640 KB");
+  if (config.conventional_kb > 640)
+    throw std::invalid_argument("conventional memory is at most 640 KB");
   return config.conventional_kb * 1024;
 }
 }  // namespace

@@ -75,7 +75,9 @@ class Vga : public IoDevice, public VideoWindow {
 
   // For the video BIOS, which clears memory without going through the window.
   void FillPlanes(std::uint32_t plane_bytes) { memory_.Fill(plane_bytes); }
-  void OfferChainedStores(Memory::ChainedVideoStores* stores) { memory_.OfferChainedStores(stores); }
+  void OfferChainedStores(Memory::ChainedVideoStores* stores) {
+    memory_.OfferChainedStores(stores);
+  }
   // The four plane bytes at a plane offset.
   std::uint32_t PlaneWord(std::uint32_t plane_offset) const {
     return memory_.words()[plane_offset & 0xFFFF];
