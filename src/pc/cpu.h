@@ -66,7 +66,6 @@ class Cpu {
   bool interrupts_enabled() const { return interrupt_flag_; }
   void Cli() { interrupt_flag_ = false; }
   void Sti() { interrupt_flag_ = true; }
-  void SetInterruptFlag(bool on) { interrupt_flag_ = on; }
 
   // Native code at a code address. Registering again at the same address replaces it.
   void Register(FarPtr address, Handler handler);

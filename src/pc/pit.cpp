@@ -25,7 +25,6 @@ void Pit::Start(std::uint32_t divisor) {
 
 void Pit::OnTick(Nanos) {
   ++periods_;
-  ++ticks_;
   pic_.Raise(0);
   clock_.Schedule(timer_, TickTime(period_start_, periods_ + 1,
                                    std::uint64_t{divisor_} * kNanosPerSecond, kInputClockHz));

@@ -24,7 +24,6 @@ class Pit : public IoDevice {
   void PowerOn();
 
   std::uint32_t divisor() const { return divisor_; }
-  std::uint64_t ticks() const { return ticks_; }
 
   std::uint8_t In8(std::uint16_t port) override;
   void Out8(std::uint16_t port, std::uint8_t value) override;
@@ -40,7 +39,6 @@ class Pit : public IoDevice {
   std::uint32_t divisor_ = 65536;
   Nanos period_start_ = 0;
   std::uint64_t periods_ = 0;  // completed periods since period_start_
-  std::uint64_t ticks_ = 0;    // IRQ0 edges raised since power-on
 
   // Write and read sequencing of counter 0's access mode (low byte, high byte, or both).
   std::uint8_t access_mode_ = 3;
