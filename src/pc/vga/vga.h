@@ -21,6 +21,9 @@ namespace pc {
 struct FrameRecord {
   std::uint64_t number = 0;  // 0 is the first frame after power-on
   Nanos time = 0;            // when the frame's last displayed line was drawn
+  // The frame's own size in pixels: 320 x 400 in the graphics modes, 720 x 400 in text mode.
+  int width = 320;
+  int height = 400;
   bool graphics = false;     // false: a text mode (shown black)
   bool chain4 = false;
   std::uint16_t start_address = 0;
@@ -32,9 +35,11 @@ struct FrameRecord {
 
 class FrameSink {
  public:
-  static constexpr int kWidth = 320;
+  static constexpr int kWidth = 320;  // a graphics frame
+  static constexpr int kTextWidth = 720;
   static constexpr int kHeight = 400;  // scan lines
   static constexpr std::size_t kRgbBytes = std::size_t{kWidth} * kHeight * 3;
+  static constexpr std::size_t kMaxRgbBytes = std::size_t{kTextWidth} * kHeight * 3;
 
   virtual ~FrameSink() = default;
   // The beam starts the first line of frame `number`.
@@ -42,7 +47,7 @@ class FrameSink {
     (void)number;
     (void)time;
   }
-  // A finished frame: 320 x 400 pixels of R, G, B bytes, row after row.
+  // A finished frame: record.width x record.height pixels of R, G, B bytes, row after row.
   virtual void FrameDone(const FrameRecord& record, std::span<const std::uint8_t> rgb) = 0;
 };
 
