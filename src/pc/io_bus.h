@@ -27,6 +27,11 @@ class IoTraceSink {
   virtual ~IoTraceSink() = default;
   virtual void Access(Nanos time, IoDirection dir, int width, std::uint16_t port,
                       std::uint16_t value) = 0;
+  // The processor takes a hardware interrupt through `vector` at `time`; telling costs nothing.
+  virtual void InterruptTaken(Nanos time, std::uint8_t vector) {
+    (void)time;
+    (void)vector;
+  }
 };
 
 class IoBus {

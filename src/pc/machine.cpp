@@ -63,7 +63,9 @@ void Machine::ServiceInterrupts() {
   while (cpu_.interrupts_enabled()) {
     const int irq = pic_.Deliverable();
     if (irq < 0) return;
-    cpu_.TakeHardwareInterrupt(pic_.Acknowledge(irq));
+    const std::uint8_t vector = pic_.Acknowledge(irq);
+    if (tracer_) tracer_->InterruptTaken(clock_.now(), vector);
+    cpu_.TakeHardwareInterrupt(vector);
   }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "pc/machine.h"
 #include "pc/runtime.h"
@@ -48,6 +50,40 @@ TEST(Pit, InterruptRateFollowsTheDivisor) {
     // 1193182 / 22512 = 53.0012; 1193182 / 65536 = 18.2065
     const double rate = ticks.count / 10.0;
     EXPECT_NEAR(rate, 1193182.0 / (c.divisor == 0 ? 65536 : c.divisor), 0.11);
+  }
+}
+
+// An observer of the bus hears of every hardware interrupt as it is taken, and listening costs
+// the machine nothing: the handlers run at the same times with and without it.
+TEST(Trace, EveryInterruptTakenIsToldWithItsVectorAtNoCost) {
+  struct Interrupts : pc::IoTraceSink {
+    std::vector<std::pair<pc::Nanos, std::uint8_t>> taken;
+    void Access(pc::Nanos, pc::IoDirection, int, std::uint16_t, std::uint16_t) override {}
+    void InterruptTaken(pc::Nanos time, std::uint8_t vector) override {
+      taken.push_back({time, vector});
+    }
+  };
+  const auto run = [](Interrupts* observer) {
+    Machine m;
+    std::vector<pc::Nanos> handled;
+    m.cpu().Register(kTestHandler, [&](Regs&) {
+      handled.push_back(m.clock().now());
+      m.Out8(0x20, 0x20);
+    });
+    m.cpu().SetVector(8, kTestHandler);
+    m.SetIoTrace(observer);
+    SetDivisor(m, 22512);
+    m.RunFor(pc::kNanosPerSecond / 2);
+    return handled;
+  };
+  Interrupts observer;
+  const std::vector<pc::Nanos> handled = run(&observer);
+  EXPECT_EQ(handled, run(nullptr));
+  ASSERT_EQ(observer.taken.size(), handled.size());
+  EXPECT_GE(handled.size(), 26u);
+  for (std::size_t i = 0; i < handled.size(); ++i) {
+    EXPECT_EQ(observer.taken[i].first, handled[i]);
+    EXPECT_EQ(observer.taken[i].second, 0x08);
   }
 }
 

@@ -4,6 +4,10 @@
 
 namespace pc {
 
+namespace {
+__extension__ typedef __int128 Int128;
+}  // namespace
+
 BeamTiming TimingOf(const MiscOutput& misc, const SequencerRegisters& seq,
                     const CrtcRegisters& crtc) {
   BeamTiming t;
@@ -25,6 +29,19 @@ BeamTiming TimingOf(const MiscOutput& misc, const SequencerRegisters& seq,
 BeamClock::Span BeamClock::SpanOf(int dots) const {
   const std::uint64_t total = std::uint64_t(dots) * kNanosPerSecond;
   return {total / hz_, total % hz_};
+}
+
+std::int64_t BeamClock::DotsUntil(Nanos time) const {
+  // In units of 1 / hz_ of a nanosecond, the remainder's own unit, a dot lasts 10^9.
+  const Int128 elapsed = (Int128{time} - Int128{ns_}) * Int128{hz_} - Int128{remainder_};
+  const Int128 per_dot = kNanosPerSecond;
+  const Int128 whole = elapsed / per_dot;
+  return static_cast<std::int64_t>(elapsed % per_dot < 0 ? whole - 1 : whole);
+}
+
+Nanos BeamClock::DueAfterDots(std::uint64_t dots) const {
+  const Uint128 total = static_cast<Uint128>(dots) * kNanosPerSecond + remainder_;
+  return ns_ + static_cast<Nanos>((total + hz_ - 1) / hz_);
 }
 
 void BeamClock::SetDotClock(std::uint64_t hz) {

@@ -19,6 +19,7 @@ struct BeamTiming {
   int retrace_end_line = 414;  // one past the last line of retrace
 
   bool InRetrace(int line) const { return line >= retrace_start_line && line < retrace_end_line; }
+  bool operator==(const BeamTiming&) const = default;
 };
 
 BeamTiming TimingOf(const MiscOutput& misc, const SequencerRegisters& seq,
@@ -54,6 +55,11 @@ class BeamClock {
   }
   // Switches to another dot clock, keeping the point in time.
   void SetDotClock(std::uint64_t hz);
+
+  // Whole dots from the point to `time`, rounded down: negative for a time before the point.
+  std::int64_t DotsUntil(Nanos time) const;
+  // The first nanosecond at or after the point plus `dots` dots.
+  Nanos DueAfterDots(std::uint64_t dots) const;
 
  private:
   Nanos ns_ = 0;

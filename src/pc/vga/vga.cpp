@@ -140,20 +140,17 @@ void Vga::WriteCrtc(std::uint8_t value) {
 // Each line's length and layout come from the registers in force when it starts, so a mode set
 // in the middle of a frame changes the lines that follow it and nothing before.
 void Vga::OnLineStart(Nanos due) {
-  if (timing_stale_) {
-    timing_ = TimingOf(misc_, seq_, crtc_);
-    line_start_.SetDotClock(timing_.dot_clock_hz);
-    line_span_ = line_start_.SpanOf(timing_.dots_per_line);
-    display_span_ = line_start_.SpanOf(timing_.display_dots);
-    timing_stale_ = false;
-  }
+  const bool retimed = timing_stale_ && Retime();
   if (line_ >= timing_.lines_per_frame) line_ = 0;
   if (line_ == 0) {
     if (frame_open_) FinishFrame(due);
-    BeginFrame(due);
+    beam_frame_ = frame_number_;
   } else if (frame_open_ && line_ >= timing_.display_lines) {
     FinishFrame(due);
   }
+  // Noted before the frame sink hears of a new frame, so that it can already ask where the beam is.
+  if (retimed) beam_history_.Retimed(line_start_, line_, beam_frame_, timing_);
+  if (line_ == 0) BeginFrame(due);
 
   line_status_ = timing_.InRetrace(line_) ? kStatusVerticalRetrace : 0;
   if (frame_open_) {
@@ -165,6 +162,18 @@ void Vga::OnLineStart(Nanos due) {
   line_start_.Advance(line_span_);
   clock_.Schedule(line_timer_, line_start_.due());
   ++line_;
+}
+
+// Most register writes leave the raster as it was; only a real change starts a new one.
+bool Vga::Retime() {
+  timing_stale_ = false;
+  const BeamTiming timing = TimingOf(misc_, seq_, crtc_);
+  if (timing == timing_ && !beam_history_.empty()) return false;
+  timing_ = timing;
+  line_start_.SetDotClock(timing_.dot_clock_hz);
+  line_span_ = line_start_.SpanOf(timing_.dots_per_line);
+  display_span_ = line_start_.SpanOf(timing_.display_dots);
+  return true;
 }
 
 void Vga::BeginFrame(Nanos time) {
@@ -224,6 +233,20 @@ void Vga::DrawLine(int line) {
     row_scan_ = 0;
     row_counter_ = (row_counter_ + 2 * crtc_.offset()) & 0xFFFF;
   }
+}
+
+VgaState Vga::state() const {
+  return {misc_,
+          seq_,
+          gc_,
+          crtc_,
+          attr_,
+          seq_index_,
+          gc_index_,
+          crtc_index_,
+          attribute_index_,
+          attribute_wants_index_,
+          dac_.snapshot()};
 }
 
 LineFetch Vga::FetchFor() const {

@@ -9,11 +9,13 @@
 #include "pc/clock.h"
 #include "pc/io_bus.h"
 #include "pc/memory.h"
+#include "pc/vga/beam_history.h"
 #include "pc/vga/beam_timing.h"
 #include "pc/vga/scanline_renderer.h"
 #include "pc/vga/vga_dac.h"
 #include "pc/vga/vga_memory.h"
 #include "pc/vga/vga_registers.h"
+#include "pc/vga/vga_state.h"
 
 namespace pc {
 
@@ -24,7 +26,7 @@ struct FrameRecord {
   // The frame's own size in pixels: 320 x 400 in the graphics modes, 720 x 400 in text mode.
   int width = 320;
   int height = 400;
-  bool graphics = false;     // false: a text mode (shown black)
+  bool graphics = false;  // false: a text mode (shown black)
   bool chain4 = false;
   std::uint16_t start_address = 0;
   std::uint8_t pel_panning = 0;
@@ -90,6 +92,14 @@ class Vga : public IoDevice, public VideoWindow {
 
   std::uint64_t frames_done() const { return frame_number_; }
 
+  // Where the beam is, was or is about to be at `time`, in the raster of that moment.
+  BeamPosition BeamAt(Nanos time) const { return beam_history_.At(time); }
+  // When the beam reaches `position`, should the raster stay as it now is.
+  Nanos WhenBeamAt(const BeamPosition& position) const { return beam_history_.When(position); }
+  // The raster of the line now being drawn.
+  const BeamTiming& timing() const { return timing_; }
+  VgaState state() const;
+
  private:
   std::uint8_t ReadInputStatus1() {
     attribute_wants_index_ = true;
@@ -102,6 +112,7 @@ class Vga : public IoDevice, public VideoWindow {
   void WriteCrtc(std::uint8_t value);
 
   void OnLineStart(Nanos due);
+  bool Retime();
   void BeginFrame(Nanos time);
   void FinishFrame(Nanos time);
   void DrawLine(int line);
@@ -137,6 +148,8 @@ class Vga : public IoDevice, public VideoWindow {
   Nanos display_end_ = 0;  // from here on the current line is outside the active display
   bool frame_open_ = false;
   std::uint64_t frame_number_ = 0;
+  std::uint64_t beam_frame_ = 0;  // the frame whose line 0 the beam passed last
+  BeamHistory beam_history_;
   FrameRecord record_;
 
   // The CRTC's address and row scan counters, and the values latched at the frame's start.

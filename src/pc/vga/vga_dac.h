@@ -7,6 +7,18 @@
 
 namespace pc {
 
+// Everything the DAC holds, for an observer that follows it from outside.
+struct DacState {
+  std::array<std::array<std::uint8_t, 3>, 256> entries{};
+  std::array<std::uint8_t, 3> pending{};  // components written towards the next entry
+  std::uint8_t write_index = 0;
+  std::uint8_t read_index = 0;
+  int component = 0;  // shared by reads and writes: red, green, blue
+  bool reading = false;
+  std::uint8_t pel_mask = 0xFF;
+  bool operator==(const DacState&) const = default;
+};
+
 class Dac {
  public:
   static constexpr int kEntries = 256;
@@ -26,6 +38,10 @@ class Dac {
 
   // Entry i as the display shows it: 8-bit red | green << 8 | blue << 16.
   std::uint32_t rgb(int i) const { return rgb_[i]; }
+
+  DacState snapshot() const {
+    return {entries_, pending_, write_index_, read_index_, component_, reading_, pel_mask_};
+  }
 
  private:
   void Commit(int entry);
