@@ -37,6 +37,26 @@ std::optional<std::uint16_t> ParseCardPort(std::string_view text) {
   return static_cast<std::uint16_t>(value);
 }
 
+// N:FILE or N-M:DIR, M not below N.
+std::optional<BeamViewRequest> ParseBeamView(std::string_view text) {
+  const auto colon = text.find(':');
+  if (colon == std::string_view::npos || colon + 1 == text.size()) return std::nullopt;
+  const std::string_view frames = text.substr(0, colon);
+  BeamViewRequest request;
+  request.path = std::string(text.substr(colon + 1));
+  const auto dash = frames.find('-');
+  const auto first = ParseFrameNumber(frames.substr(0, dash));
+  if (!first) return std::nullopt;
+  request.first = request.last = *first;
+  if (dash != std::string_view::npos) {
+    const auto last = ParseFrameNumber(frames.substr(dash + 1));
+    if (!last || *last < *first) return std::nullopt;
+    request.last = *last;
+    request.directory = true;
+  }
+  return request;
+}
+
 std::string OneLine(std::string text) {
   std::replace(text.begin(), text.end(), '\n', ' ');
   while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -95,6 +115,14 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   app.add_option("--frame-log", o.frame_log_path, "One JSON line per displayed frame")
       ->type_name("FILE");
   app.add_option("--io-trace", o.io_trace_path, "One line per port access")->type_name("FILE");
+  std::vector<std::string> beam_views;
+  app.add_option("--beam-view", beam_views,
+                 "Frame N as a page with every port access where the beam was; N-M:DIR for a "
+                 "page per frame (repeatable)")
+      ->type_name("N:FILE")
+      ->check([](const std::string& text) -> std::string {
+        return ParseBeamView(text) ? "" : "expected N:FILE or N-M:DIR (M not below N), not " + text;
+      });
   std::vector<std::string> key_frames;
   app.add_option("--key-at", key_frames, "Press a key as displayed frame N begins (repeatable)")
       ->type_name("N")
@@ -139,10 +167,19 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     o.screenshots.push_back(
         {*ParseFrameNumber(std::string_view(shot).substr(0, colon)), shot.substr(colon + 1)});
   }
+  for (const std::string& text : beam_views) o.beam_views.push_back(*ParseBeamView(text));
   for (const std::string& text : key_frames) o.key_at_frames.push_back(*ParseFrameNumber(text));
   if (without_card) o.sound_card_port = std::nullopt;
   if (!port_text.empty()) o.sound_card_port = ParseCardPort(port_text);
   if (stop->count() > 0) o.stop_after_frames = stop_after;
+  // Pages alone need the run only until their last frame is over.
+  if (!o.beam_views.empty() && !o.stop_after_frames && o.video_path.empty() &&
+      o.frames_dir.empty() && o.wav_path.empty() && o.screenshots.empty() &&
+      o.frame_log_path.empty() && o.io_trace_path.empty()) {
+    std::uint64_t last = 0;
+    for (const BeamViewRequest& r : o.beam_views) last = std::max(last, r.last);
+    o.stop_after_frames = last + 1;
+  }
   if (o.fullscreen && o.records()) return Refuse("--fullscreen: the recordings run without window");
 
   ParsedCommandLine result;

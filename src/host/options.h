@@ -13,6 +13,14 @@ struct Screenshot {
   std::string path;
 };
 
+// --beam-view N:FILE, or N-M:DIR for a page per frame from N to M.
+struct BeamViewRequest {
+  std::uint64_t first = 0;
+  std::uint64_t last = 0;
+  std::string path;
+  bool directory = false;
+};
+
 enum class VideoFormat { kMp4, kMkv, kWebm };
 
 struct Options {
@@ -26,6 +34,7 @@ struct Options {
   std::vector<Screenshot> screenshots;
   std::string frame_log_path;
   std::string io_trace_path;
+  std::vector<BeamViewRequest> beam_views;
   std::vector<std::uint64_t> key_at_frames;
 
   // The sound card's base port, or none for a machine without a card.
@@ -41,7 +50,7 @@ struct Options {
   bool exports_content() const { return !export_module_path.empty() || !export_assets_dir.empty(); }
   bool records() const {
     return !video_path.empty() || !frames_dir.empty() || !screenshots.empty() ||
-           !frame_log_path.empty() || !io_trace_path.empty();
+           !frame_log_path.empty() || !io_trace_path.empty() || !beam_views.empty();
   }
   // Every recording implies a run without window; --wav alone does not.
   bool windowed() const { return !headless && !records(); }

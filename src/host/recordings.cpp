@@ -14,6 +14,7 @@ bool Recordings::Open(const Options& o, std::string& error) {
       (o.wav_path.empty() || (wav_ = WavWriter::Create(o.wav_path, kAudioRateHz, error))) &&
       (o.frames_dir.empty() || (frames_ = FramesDirectory::Create(o.frames_dir, error))) &&
       (o.screenshots.empty() || (screenshots_ = Screenshots::Create(o.screenshots, error))) &&
+      (o.beam_views.empty() || (beam_views_ = BeamViewPages::Create(o.beam_views, error))) &&
       (o.video_path.empty() ||
        (video_ = VideoExport::Start(o.video_path, o.video_format(), o.scale,
                                     o.stop_after_frames.value_or(0), error)));
@@ -28,14 +29,24 @@ void Recordings::Connect(pc::Machine& machine, FrameDispatch& frames, AudioFeed&
   }
   if (wav_) audio.Add(wav_.get());
   if (video_) audio.Add(video_.get());
-  if (io_trace_) machine.SetIoTrace(io_trace_.get());
+  if (io_trace_) traces_.Add(io_trace_.get());
+  if (beam_views_) {
+    beam_views_->Connect(machine);
+    frames.Add(beam_views_.get());
+    traces_.Add(beam_views_.get());
+  }
+  machine.SetIoTrace(traces_.Sink());
+}
+
+void Recordings::RunEnded(pc::Nanos time) {
+  if (beam_views_) beam_views_->RunEnded(time);
 }
 
 std::vector<Recording*> Recordings::All() {
   std::vector<Recording*> all;
-  for (Recording* r :
-       std::initializer_list<Recording*>{frame_log_.get(), io_trace_.get(), wav_.get(),
-                                         frames_.get(), screenshots_.get(), video_.get()}) {
+  for (Recording* r : std::initializer_list<Recording*>{
+           frame_log_.get(), io_trace_.get(), wav_.get(), frames_.get(), screenshots_.get(),
+           video_.get(), beam_views_.get()}) {
     if (r) all.push_back(r);
   }
   return all;
@@ -54,6 +65,7 @@ bool Recordings::Finish(std::string& error) {
 }
 
 void Recordings::Abandon() {
+  beam_views_.reset();
   video_.reset();
   screenshots_.reset();
   frames_.reset();

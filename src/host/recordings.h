@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "host/audio_feed.h"
+#include "host/beam_view/beam_view_pages.h"
 #include "host/frame_dispatch.h"
 #include "host/frame_log.h"
 #include "host/frame_pictures.h"
 #include "host/io_trace.h"
 #include "host/options.h"
+#include "host/trace_fan_out.h"
 #include "host/video_export.h"
 #include "host/wav_writer.h"
 
@@ -22,6 +24,8 @@ class Recordings {
   // On failure nothing is left behind and `error` says why in one line.
   bool Open(const Options& options, std::string& error);
   void Connect(pc::Machine& machine, FrameDispatch& frames, AudioFeed& audio);
+  // The machine stopped at `time`, for whatever was still waiting on the frame then shown.
+  void RunEnded(pc::Nanos time);
   // Completes every recording; the first failure is reported.
   bool Finish(std::string& error);
   // Drops every recording and what it wrote.
@@ -36,6 +40,8 @@ class Recordings {
   std::unique_ptr<FramesDirectory> frames_;
   std::unique_ptr<Screenshots> screenshots_;
   std::unique_ptr<VideoExport> video_;
+  std::unique_ptr<BeamViewPages> beam_views_;
+  TraceFanOut traces_;
 };
 
 }  // namespace host

@@ -80,6 +80,7 @@ class MachineRun {
              const WindowLink* window)
       : machine_(ConfigFor(o)),
         stop_(stop),
+        recordings_(recordings),
         frames_(machine_, stop, o.key_at_frames, o.stop_after_frames),
         window_(window),
         tick_(machine_, [this](pc::Nanos now) { OnTick(now); }) {
@@ -118,6 +119,7 @@ class MachineRun {
     CollectSound(machine_.clock().now());
     std::fflush(stdout);
     end_time_ = machine_.clock().now();
+    recordings_.RunEnded(end_time_);
     return code;
   }
 
@@ -159,6 +161,7 @@ class MachineRun {
 
   pc::Machine machine_;
   StopSwitch& stop_;
+  Recordings& recordings_;
   FrameDispatch frames_;
   AudioFeed audio_;
   const WindowLink* window_;
