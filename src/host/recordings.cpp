@@ -31,15 +31,16 @@ void Recordings::Connect(pc::Machine& machine, FrameDispatch& frames, AudioFeed&
   if (video_) audio.Add(video_.get());
   if (io_trace_) traces_.Add(io_trace_.get());
   if (beam_views_) {
-    beam_views_->Connect(machine);
-    frames.Add(beam_views_.get());
-    traces_.Add(beam_views_.get());
+    FrameCollector& collector = beam_views_->collector();
+    collector.Connect(machine);
+    frames.Add(&collector);
+    traces_.Add(&collector);
   }
   machine.SetIoTrace(traces_.Sink());
 }
 
 void Recordings::RunEnded(pc::Nanos time) {
-  if (beam_views_) beam_views_->RunEnded(time);
+  if (beam_views_) beam_views_->collector().RunEnded(time);
 }
 
 std::vector<Recording*> Recordings::All() {

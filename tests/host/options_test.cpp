@@ -78,6 +78,25 @@ TEST(Options, AcceptedCommandLinesMeanWhatTheySay) {
       {{"--export-assets", "dir"}, [](const Options& o) { EXPECT_TRUE(o.exports_content()); }},
       {{"--stop-after-frames", "70"},
        [](const Options& o) { EXPECT_EQ(o.stop_after_frames, std::uint64_t{70}); }},
+      {{"--beam-view", "400:a.html", "--beam-view", "10-12:pages"},
+       [](const Options& o) {
+         ASSERT_EQ(o.beam_views.size(), 2u);
+         EXPECT_EQ(o.beam_views[0].first, 400u);
+         EXPECT_EQ(o.beam_views[0].last, 400u);
+         EXPECT_EQ(o.beam_views[0].path, "a.html");
+         EXPECT_FALSE(o.beam_views[0].directory);
+         EXPECT_EQ(o.beam_views[1].first, 10u);
+         EXPECT_EQ(o.beam_views[1].last, 12u);
+         EXPECT_EQ(o.beam_views[1].path, "pages");
+         EXPECT_TRUE(o.beam_views[1].directory);
+         EXPECT_FALSE(o.windowed());
+         EXPECT_EQ(o.stop_after_frames, std::uint64_t{401}) << "pages alone end the run early";
+       }},
+      {{"--beam-view", "5:x:y.html", "--wav", "a.wav"},
+       [](const Options& o) {
+         EXPECT_EQ(o.beam_views.at(0).path, "x:y.html");
+         EXPECT_FALSE(o.stop_after_frames) << "the sound is kept whole";
+       }},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -115,6 +134,11 @@ TEST(Options, UnusableCommandLinesExitTwoWithOneLineNamingTheOption) {
       {{"--memory", "0"}, "--memory"},
       {{"--fullscreen", "--headless"}, "--fullscreen"},
       {{"--fullscreen", "--video", "a.mp4"}, "--fullscreen"},
+      {{"--beam-view", "12"}, "--beam-view"},
+      {{"--beam-view", "x:a.html"}, "--beam-view"},
+      {{"--beam-view", "4:"}, "--beam-view"},
+      {{"--beam-view", "7-3:pages"}, "--beam-view"},
+      {{"--beam-view", "4-:pages"}, "--beam-view"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);
