@@ -17,25 +17,17 @@ FrameCollector::OpenView* FrameCollector::ViewAt(pc::Nanos time) {
   return nullptr;
 }
 
-void FrameCollector::Access(pc::Nanos time, pc::IoDirection dir, int width, std::uint16_t port,
-                            std::uint16_t value) {
-  const PortAccess access{time, dir, width, port, value};
-  OpenView* open = open_.empty() ? nullptr : ViewAt(time);
-  if (!open) {
-    decoder_->Follow(access, nullptr);
-    run_view_ = nullptr;
-    return;
-  }
+void FrameCollector::Collect(const PortAccess& access, OpenView& open) {
   std::string text;
   const AccessGroup group = decoder_->Follow(access, &text);
-  std::vector<BeamMark>& marks = open->view.marks;
+  std::vector<BeamMark>& marks = open.view.marks;
   // Identical reads with nothing between them are one run, as the I/O trace writes them.
-  if (access.is_read() && run_view_ == open) {
+  if (access.is_read() && run_view_ == &open) {
     BeamMark& run = marks[run_mark_];
-    if (run.port == port && run.value == value && run.width == width) {
+    if (run.port == access.port && run.value == access.value && run.width == access.width) {
       ++run.count;
-      run.last_time = time;
-      run.last_at = vga_->BeamAt(time);
+      run.last_time = access.time;
+      run.last_at = vga_->BeamAt(access.time);
       run.last_text = text == run.text ? std::string() : std::move(text);
       return;
     }
@@ -43,14 +35,14 @@ void FrameCollector::Access(pc::Nanos time, pc::IoDirection dir, int width, std:
   BeamMark mark;
   mark.group = group;
   mark.kind = access.is_read() ? BeamMark::Kind::kRead : BeamMark::Kind::kWrite;
-  mark.width = width;
-  mark.port = port;
-  mark.value = value;
-  mark.time = mark.last_time = time;
-  mark.at = mark.last_at = vga_->BeamAt(time);
+  mark.width = access.width;
+  mark.port = access.port;
+  mark.value = access.value;
+  mark.time = mark.last_time = access.time;
+  mark.at = mark.last_at = vga_->BeamAt(access.time);
   mark.text = std::move(text);
   marks.push_back(std::move(mark));
-  run_view_ = access.is_read() ? open : nullptr;
+  run_view_ = access.is_read() ? &open : nullptr;
   run_mark_ = marks.size() - 1;
 }
 

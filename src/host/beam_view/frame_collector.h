@@ -39,8 +39,17 @@ class FrameCollector : public pc::IoTraceSink, public pc::FrameSink {
   void Reads(pc::Nanos time, int width, std::uint16_t port, std::uint16_t value,
              std::uint64_t count);
 
+  // Outside the chosen frames an access is only followed, for what it leaves in the cards.
   void Access(pc::Nanos time, pc::IoDirection dir, int width, std::uint16_t port,
-              std::uint16_t value) override;
+              std::uint16_t value) override {
+    const PortAccess access{time, dir, width, port, value};
+    if (OpenView* open = open_.empty() ? nullptr : ViewAt(time)) {
+      Collect(access, *open);
+      return;
+    }
+    decoder_->Follow(access, nullptr);
+    run_view_ = nullptr;
+  }
   void InterruptTaken(pc::Nanos time, std::uint8_t vector) override;
   void FrameBegins(std::uint64_t number, pc::Nanos time) override;
   void FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) override;
@@ -52,6 +61,7 @@ class FrameCollector : public pc::IoTraceSink, public pc::FrameSink {
   };
 
   OpenView* ViewAt(pc::Nanos time);
+  void Collect(const PortAccess& access, OpenView& open);
   void Close(OpenView& open, pc::Nanos end);
   void HandOver(FrameView& view);
   std::vector<SceneMark> ScenesOf(const FrameView& view) const;

@@ -170,7 +170,9 @@
   function drawRun(m) {
     const z = scale, faint = m.group === 'status';
     const thick = faint ? Math.max(1, Math.round(z / 2)) : Math.max(2, z);
-    context.fillStyle = faint ? 'rgba(143, 184, 255, 0.25)' : COLOURS[m.group];
+    // At 1x a run covers its whole scan line, so it is fainter still there.
+    const alpha = z === 1 ? 0.14 : 0.22;
+    context.fillStyle = faint ? `rgba(143, 184, 255, ${alpha})` : COLOURS[m.group];
     for (let l = m.line; l <= m.lastLine; ++l) {
       const from = l === m.line ? m.dot : 0;
       const to = l === m.lastLine ? m.lastDot : dots - 1;
@@ -376,15 +378,19 @@
   window.beamView = {
     data, marks, counts, runCounts, ready: false,
     lastFindMs: () => lastFindMs,
-    // Where mark `i` is on the screen, scrolled into view first.
+    // Where mark `i` is on the screen, scrolled into view first if need be.
     pointOf(i) {
       const m = marks[i];
       const x = MARGIN_LEFT + m.dot * scale + scale / 2, y = MARGIN_TOP + m.line * scale + scale / 2;
-      stage.scrollLeft = Math.max(0, x - stage.clientWidth / 2);
+      if (x < stage.scrollLeft || x >= stage.scrollLeft + stage.clientWidth) {
+        stage.scrollLeft = Math.max(0, x - stage.clientWidth / 2);
+      }
+      const top = canvas.getBoundingClientRect().top + y;
+      if (top < 0 || top >= window.innerHeight) {
+        window.scrollTo(0, Math.max(0, window.scrollY + top - window.innerHeight / 2));
+      }
       const box = canvas.getBoundingClientRect();
-      window.scrollTo(0, Math.max(0, window.scrollY + box.top + y - window.innerHeight / 2));
-      const after = canvas.getBoundingClientRect();
-      return { x: after.left + x, y: after.top + y };
+      return { x: box.left + x, y: box.top + y };
     },
   };
 

@@ -9,7 +9,7 @@ PortDecoder::PortDecoder(const pc::VgaState& vga, std::optional<std::uint16_t> g
   if (gf1_base) gf1_.emplace(*gf1_base);
 }
 
-AccessGroup PortDecoder::Follow(const PortAccess& a, std::string* text) {
+AccessGroup PortDecoder::FollowAny(const PortAccess& a, std::string* text) {
   if (VgaPortWords::Claims(a.port)) return vga_.Follow(a, text);
   if (gf1_ && gf1_->Claims(a.port)) return gf1_->Follow(a, text);
   if (SystemPortWords::Claims(a.port)) return system_.Follow(a, text);

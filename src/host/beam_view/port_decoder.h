@@ -13,6 +13,7 @@
 #include "host/beam_view/port_access.h"
 #include "host/beam_view/system_port_words.h"
 #include "host/beam_view/vga_port_words.h"
+#include "pc/vga/vga_registers.h"
 #include "pc/vga/vga_state.h"
 
 namespace host {
@@ -23,11 +24,21 @@ class PortDecoder {
   PortDecoder(const pc::VgaState& vga, std::optional<std::uint16_t> gf1_base);
 
   // Follows one access; with `text`, also says what it did.
-  AccessGroup Follow(const PortAccess& access, std::string* text);
+  AccessGroup Follow(const PortAccess& access, std::string* text) {
+    // Nearly every access of a run is a wait loop's status read, which only sets the attribute
+    // flip-flop back to the index.
+    if (!text && access.port == pc::kInputStatus1Port && access.is_read() && access.width == 8) {
+      vga_.StatusRead();
+      return AccessGroup::kInputStatus;
+    }
+    return FollowAny(access, text);
+  }
   // The VGA's registers as the traffic so far has left them.
   const pc::VgaState& vga() const { return vga_.state(); }
 
  private:
+  AccessGroup FollowAny(const PortAccess& access, std::string* text);
+
   VgaPortWords vga_;
   std::optional<Gf1PortWords> gf1_;
   SystemPortWords system_;

@@ -20,6 +20,8 @@ class VgaPortWords {
   // Follows the access as the card takes it; with `text`, says what it did.
   AccessGroup Follow(const PortAccess& access, std::string* text);
   const pc::VgaState& state() const { return s_; }
+  // A read of input status 1, told without words.
+  void StatusRead() { s_.attribute_wants_index = true; }
 
  private:
   // A word access reaches the card as two byte accesses, the low byte at the port.
