@@ -264,11 +264,12 @@ std::string Gf1PortWords::VoiceWriteMeaning(int reg, std::uint16_t word, std::ui
              SampleAddress(w[gf1::kCurrentAddressHigh], w[gf1::kCurrentAddressLow]) + ")";
     case gf1::kVolumeRampRate: {
       const gf1::RampRate rate{byte};
-      return Byte(byte) + " (" + Dec(rate.increment()) + " every " +
-             Dec(rate.samples_per_update()) + " samples)";
+      const std::uint32_t every = rate.samples_per_update();
+      return Byte(byte) + " (a step of " + Dec(rate.increment()) + " every " +
+             (every == 1 ? std::string("sample") : Dec(every) + " samples") + ")";
     }
     case gf1::kCurrentVolume:
-      return value + (mask == kBothBytes ? " (volume " + Dec(word >> 4) + " of 4095)" : "");
+      return value + " (volume now " + Dec(word >> 4) + " of 4095)";
     case gf1::kPanPosition:
       return Dec(byte & 0x0F) + " (0 left, 15 right)";
     case gf1::kVolumeRampControl:

@@ -367,11 +367,12 @@ std::string VgaPortWords::AttributeValue(int index, std::uint8_t value) const {
       return Byte(value) + " (border colour " + Dec(value) + ")";
     case 0x13: {
       const bool pixels256 = s_.attr.graphics() && s_.attr.eight_bit_color();
+      // 256-colour mode pans by half pixels: 2, 4 and 6 move the picture 1 to 3 pixels.
       const int pixels = (value & 7) >> 1;
-      return Dec(value) +
-             (pixels256 ? " (the picture moves " + Dec(pixels) +
-                              (pixels == 1 ? " pixel" : " pixels") + " left in 256-colour mode)"
-                        : "");
+      if (!pixels256) return Dec(value);
+      if (pixels == 0) return Dec(value) + " (no panning in 256-colour mode)";
+      return Dec(value) + " (the picture moves " + Dec(pixels) +
+             (pixels == 1 ? " pixel" : " pixels") + " left in 256-colour mode)";
     }
     default:
       return Byte(value);
