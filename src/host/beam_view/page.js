@@ -21,8 +21,13 @@
     group: data.groups[m[6]].id, kind: m[7], width: m[8], port: m[9], value: m[10],
     count: m[11], text: m[12], lastText: m[13] || '',
   }));
-  const dots = raster.dots;
-  const lines = Math.max(raster.lines, ...marks.map((m) => m.lastLine + 1));
+  // The raster is the one the frame began with; a mode set during the frame can lengthen the
+  // lines or the frame after it, and the rectangle grows to hold every mark.
+  let dots = raster.dots, lines = raster.lines;
+  for (const m of marks) {
+    dots = Math.max(dots, m.dot + 1, m.lastDot + 1);
+    lines = Math.max(lines, m.line + 1, m.lastLine + 1);
+  }
   for (const m of marks) {
     m.pos = m.line * dots + m.dot;
     m.lastPos = m.lastLine * dots + m.lastDot;
