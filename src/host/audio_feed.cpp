@@ -22,9 +22,19 @@ void AudioFeed::SilenceUntil(pc::Nanos now) {
   Deliver(converted_);
 }
 
+void AudioFeed::StartAt(pc::Nanos t) {
+  held_ = false;
+  first_heard_ = AudioFramesUntil(t);
+}
+
 void AudioFeed::Deliver(std::span<const std::int16_t> frames) {
-  for (pc::AudioSink* listener : listeners_) listener->Audio(frames, kAudioRateHz);
-  delivered_ += frames.size() / kAudioChannels;
+  const std::uint64_t count = frames.size() / kAudioChannels;
+  const std::uint64_t dropped =
+      held_ ? count : std::min(count, first_heard_ > delivered_ ? first_heard_ - delivered_ : 0);
+  delivered_ += count;
+  if (dropped == count) return;
+  const auto heard = frames.subspan(static_cast<std::size_t>(dropped) * kAudioChannels);
+  for (pc::AudioSink* listener : listeners_) listener->Audio(heard, kAudioRateHz);
 }
 
 // Only while the card runs at another voice count than the intro's; linear interpolation is

@@ -22,7 +22,12 @@ inline std::uint64_t AudioFramesUntil(pc::Nanos t) {
 
 class AudioFeed : public pc::AudioSink {
  public:
+  // `held`: nothing is passed on until StartAt says from when.
+  explicit AudioFeed(bool held = false) : held_(held) {}
+
   void Add(pc::AudioSink* listener) { listeners_.push_back(listener); }
+  // The sound from virtual time `t` on goes to the listeners; what came before is dropped.
+  void StartAt(pc::Nanos t);
 
   void Audio(std::span<const std::int16_t> frames, std::uint32_t rate_hz) override;
   // A machine without a card plays silence, so that every listener still hears a run of the
@@ -38,7 +43,9 @@ class AudioFeed : public pc::AudioSink {
   void Resample(std::span<const std::int16_t> frames, std::uint32_t rate_hz);
 
   std::vector<pc::AudioSink*> listeners_;
-  std::uint64_t delivered_ = 0;
+  std::uint64_t delivered_ = 0;  // counted from time 0, heard or dropped
+  bool held_ = false;
+  std::uint64_t first_heard_ = 0;
   bool closed_ = false;
   // Resampling state: where the next output frame lies, in input frames from the start of the
   // next chunk (-1 is the last frame of the previous one, kept in `last_`).

@@ -9,6 +9,7 @@
 
 #include "host/pending_file.h"
 #include "host/recording.h"
+#include "host/scene_timeline.h"
 #include "pc/vga/vga.h"
 
 namespace host {
@@ -17,11 +18,14 @@ namespace host {
 std::uint64_t FrameHash(std::span<const std::uint8_t> rgb);
 
 // The line for one frame, without its line end.
-std::string FrameLogLine(const pc::FrameRecord& record, std::uint64_t hash);
+std::string FrameLogLine(const pc::FrameRecord& record, std::string_view scene, std::uint64_t hash);
 
 class FrameLog : public pc::FrameSink, public Recording {
  public:
   static std::unique_ptr<FrameLog> Create(const std::string& path, std::string& error);
+
+  // Where each frame's scene comes from; without one the field is empty.
+  void WatchScenes(const SceneTimeline* scenes) { scenes_ = scenes; }
 
   void FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) override;
   bool Finish(std::string& error) override { return file_->Commit(error); }
@@ -29,6 +33,7 @@ class FrameLog : public pc::FrameSink, public Recording {
  private:
   explicit FrameLog(std::unique_ptr<PendingFile> file) : file_(std::move(file)) {}
   std::unique_ptr<PendingFile> file_;
+  const SceneTimeline* scenes_ = nullptr;
 };
 
 }  // namespace host

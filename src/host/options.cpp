@@ -6,6 +6,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "driver/scenes.h"
+
 namespace host {
 
 namespace {
@@ -35,6 +37,24 @@ std::optional<std::uint16_t> ParseCardPort(std::string_view text) {
   if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
   if (value < 0x200 || value > 0x280 || value % 0x10 != 0) return std::nullopt;
   return static_cast<std::uint16_t>(value);
+}
+
+std::string SceneList() {
+  std::string names;
+  for (std::string_view name : driver::kSceneNames) {
+    if (!names.empty()) names += ", ";
+    names += name;
+  }
+  return names;
+}
+
+// A scene by its name, or a frame by its number.
+std::optional<StartPoint> ParseStartPoint(std::string_view text) {
+  for (std::string_view name : driver::kSceneNames) {
+    if (text == name) return StartPoint{std::string(name), 0};
+  }
+  if (const auto frame = ParseFrameNumber(text)) return StartPoint{{}, *frame};
+  return std::nullopt;
 }
 
 std::string OneLine(std::string text) {
@@ -115,6 +135,19 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       ->type_name("KB")
       ->check(CLI::Range(1u, 640u));
 
+  std::string start_text;
+  app.add_option("--start-at", start_text,
+                 "Begin the window and the recordings at a scene or a frame; what comes before "
+                 "runs unseen")
+      ->type_name("SCENE|N")
+      ->check([](const std::string& text) -> std::string {
+        return ParseStartPoint(text) ? ""
+                                     : "expected a scene (" + SceneList() +
+                                           ") or a frame number, not \"" + text + "\"";
+      });
+  app.add_flag("--list-scenes", o.list_scenes,
+               "Print each scene's frames and times from a headless run");
+
   app.add_option("--export-module", o.export_module_path, "Write the song as a module file; no run")
       ->type_name("FILE");
   app.add_option("--export-assets", o.export_assets_dir, "Write every asset into DIR; no run")
@@ -143,6 +176,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   if (without_card) o.sound_card_port = std::nullopt;
   if (!port_text.empty()) o.sound_card_port = ParseCardPort(port_text);
   if (stop->count() > 0) o.stop_after_frames = stop_after;
+  if (!start_text.empty()) o.start_at = ParseStartPoint(start_text);
+  if (o.list_scenes && (o.records() || !o.wav_path.empty() || o.start_at || o.fullscreen)) {
+    return Refuse("--list-scenes: it records nothing and shows no window");
+  }
   if (o.fullscreen && o.records()) return Refuse("--fullscreen: the recordings run without window");
 
   ParsedCommandLine result;

@@ -21,13 +21,17 @@ bool Recordings::Open(const Options& o, std::string& error) {
   return opened;
 }
 
-void Recordings::Connect(pc::Machine& machine, FrameDispatch& frames, AudioFeed& audio) {
+void Recordings::Connect(FrameDispatch& frames, AudioFeed& audio, const SceneTimeline& scenes) {
+  if (frame_log_) frame_log_->WatchScenes(&scenes);
   for (pc::FrameSink* sink : std::initializer_list<pc::FrameSink*>{
            frame_log_.get(), frames_.get(), screenshots_.get(), video_.get()}) {
     if (sink) frames.Add(sink);
   }
   if (wav_) audio.Add(wav_.get());
   if (video_) audio.Add(video_.get());
+}
+
+void Recordings::Started(pc::Machine& machine) {
   if (io_trace_) machine.SetIoTrace(io_trace_.get());
 }
 

@@ -21,7 +21,9 @@ class Recordings {
  public:
   // On failure nothing is left behind and `error` says why in one line.
   bool Open(const Options& options, std::string& error);
-  void Connect(pc::Machine& machine, FrameDispatch& frames, AudioFeed& audio);
+  void Connect(FrameDispatch& frames, AudioFeed& audio, const SceneTimeline& scenes);
+  // The run reached the point from which it is recorded.
+  void Started(pc::Machine& machine);
   // Completes every recording; the first failure is reported.
   bool Finish(std::string& error);
   // Drops every recording and what it wrote.

@@ -6,6 +6,7 @@
 #include <exception>
 #include <thread>
 
+#include "driver/scenes.h"
 #include "host/audio_feed.h"
 #include "host/audio_out.h"
 #include "host/frame_dispatch.h"
@@ -80,10 +81,14 @@ class MachineRun {
              const WindowLink* window)
       : machine_(ConfigFor(o)),
         stop_(stop),
-        frames_(machine_, stop, o.key_at_frames, o.stop_after_frames),
+        scenes_(driver::kSceneNames.front()),
+        frames_(machine_, stop, scenes_, {o.key_at_frames, o.stop_after_frames, o.start_at},
+                [this, &recordings](pc::Nanos time) { Started(time, recordings); }),
+        audio_(/*held=*/o.start_at.has_value()),
         window_(window),
         tick_(machine_, [this](pc::Nanos now) { OnTick(now); }) {
-    recordings.Connect(machine_, frames_, audio_);
+    machine_.SetMarkSink(&scenes_);
+    recordings.Connect(frames_, audio_, scenes_);
     if (window_) {
       frames_.Add(&window_->frames);
       if (window_->audio_out) audio_.Add(window_->audio_out);
@@ -99,6 +104,7 @@ class MachineRun {
   }
 
   ~MachineRun() {
+    machine_.SetMarkSink(nullptr);
     machine_.SetIoTrace(nullptr);
     machine_.vga().AttachFrameSink(nullptr);
     if (pc::Gf1* card = machine_.gus()) card->AttachAudioSink(nullptr);
@@ -122,8 +128,17 @@ class MachineRun {
   }
 
   pc::Nanos end_time() const { return end_time_; }
+  const SceneTimeline& scenes() const { return scenes_; }
+  bool started() const { return frames_.started(); }
 
  private:
+  // Everything the run passes on begins here: at power-on, or where --start-at put it.
+  void Started(pc::Nanos time, Recordings& recordings) {
+    audio_.StartAt(time);
+    recordings.Started(machine_);
+    if (window_) window_->presentation.Rebase(time);
+  }
+
   void OnTick(pc::Nanos now) {
     stop_.ThrowIfRequested();
     CollectSound(now);
@@ -131,7 +146,8 @@ class MachineRun {
       for (const PcKey& key : window_->keys.TakeAll()) {
         machine_.bios().PushKey(key.scan_code, key.ascii);
       }
-      HoldBack(now, window_->presentation, stop_);
+      // Until the start point the run goes as fast as it can, unseen.
+      if (frames_.started()) HoldBack(now, window_->presentation, stop_);
       stop_.ThrowIfRequested();
     }
   }
@@ -159,6 +175,7 @@ class MachineRun {
 
   pc::Machine machine_;
   StopSwitch& stop_;
+  SceneTimeline scenes_;
   FrameDispatch frames_;
   AudioFeed audio_;
   const WindowLink* window_;
@@ -169,7 +186,7 @@ class MachineRun {
 // Runs the machine on a worker thread while this thread keeps the window.
 int RunInWindow(std::unique_ptr<Window> window, const Options& o,
                 const ProgramFactory& make_program, StopSwitch& stop, Recordings& recordings,
-                const SessionHooks& hooks) {
+                const SessionHooks& hooks, bool& started) {
   std::string why;
   std::unique_ptr<AudioOut> audio = AudioOut::Open(why);
   if (!audio) Say("no sound device (" + why + "): playing without sound");
@@ -204,7 +221,27 @@ int RunInWindow(std::unique_ptr<Window> window, const Options& o,
   }
   worker.join();
   if (failure) std::rethrow_exception(failure);
+  started = run.started();
   return code;
+}
+
+std::string StartPointName(const StartPoint& start) {
+  return start.scene.empty() ? "frame " + std::to_string(start.frame) : "the " + start.scene;
+}
+
+// A headless run that records nothing; what the program writes is not shown either.
+int ListScenes(const Options& o, const ProgramFactory& make_program) {
+  Recordings none;
+  StopSwitch stop;
+  StopOnSignals(stop);
+  SessionHooks quiet;
+  quiet.standard_output = [](std::span<const std::uint8_t>) {};
+  MachineRun run(o, stop, none, quiet, nullptr);
+  run.Execute(*make_program());
+  if (stop.requested() == StopReason::kSignal) return kExitInterrupted;
+  const std::string table = SceneTable(run.scenes().scenes(), run.end_time());
+  std::fputs(table.c_str(), stdout);
+  return 0;
 }
 
 }  // namespace
@@ -215,6 +252,7 @@ int RunSession(const Options& o, const ProgramFactory& make_program, const Sessi
     Say("--memory " + std::to_string(o.memory_kb) + ": too little: " + error);
     return kExitUsage;
   }
+  if (o.list_scenes) return ListScenes(o, make_program);
   std::unique_ptr<Window> window;
   if (o.windowed()) {
     window = Window::Open(o.fullscreen, o.scale, error);
@@ -232,12 +270,14 @@ int RunSession(const Options& o, const ProgramFactory& make_program, const Sessi
   StopSwitch stop;
   StopOnSignals(stop);
   int code = 0;
+  bool started = false;
   try {
     if (window) {
-      code = RunInWindow(std::move(window), o, make_program, stop, recordings, hooks);
+      code = RunInWindow(std::move(window), o, make_program, stop, recordings, hooks, started);
     } else {
       MachineRun run(o, stop, recordings, hooks, nullptr);
       code = run.Execute(*make_program());
+      started = run.started();
     }
   } catch (const std::exception& e) {
     recordings.Abandon();
@@ -254,6 +294,11 @@ int RunSession(const Options& o, const ProgramFactory& make_program, const Sessi
       return 0;
     default:
       break;
+  }
+  if (!started) {
+    recordings.Abandon();
+    Say("--start-at: the run ended before " + StartPointName(*o.start_at) + " began");
+    return kExitFailure;
   }
   if (!recordings.Finish(error)) {
     Say(error);

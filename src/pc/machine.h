@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "pc/bios.h"
 #include "pc/clock.h"
@@ -21,6 +22,13 @@ namespace pc {
 class Vga;
 class VideoBios;
 class Gf1;
+
+// Sees the labels a program puts on its own progress, the way a debugger sees breakpoints.
+class ProgramMarkSink {
+ public:
+  virtual ~ProgramMarkSink() = default;
+  virtual void Mark(std::string_view label, Nanos time) = 0;
+};
 
 struct MachineConfig {
   std::uint32_t conventional_kb = 640;
@@ -86,6 +94,13 @@ class Machine {
 
   void SetIoTrace(IoTraceSink* sink) { tracer_ = sink; }
 
+  // A label the program puts on what it does next, for whoever watches the machine. It costs the
+  // machine nothing: no port access, no virtual time, no device sees it.
+  void Mark(std::string_view label) {
+    if (marks_) marks_->Mark(label, clock_.now());
+  }
+  void SetMarkSink(ProgramMarkSink* sink) { marks_ = sink; }
+
   // Lets virtual time pass with the processor halted (HLT in a loop): for tests and for the
   // host between runs, never for the intro, which only ever waits by polling ports.
   void RunFor(Nanos duration);
@@ -106,6 +121,7 @@ class Machine {
   std::unique_ptr<VideoBios> video_bios_;
   std::unique_ptr<Gf1> gus_;
   IoTraceSink* tracer_ = nullptr;
+  ProgramMarkSink* marks_ = nullptr;
 };
 
 }  // namespace pc

@@ -33,8 +33,8 @@ TEST(FrameLog, OneJsonObjectPerFrameWithExactlyTheAgreedKeys) {
   r.line_compare = 0x3FF;
   r.max_scan_line = 1;
   r.screen_off = true;
-  EXPECT_EQ(host::FrameLogLine(r, 0x00ab'cdef'0123'4567),
-            "{\"frame\":41,\"time_ns\":599123456,\"graphics\":true,\"chain4\":false,"
+  EXPECT_EQ(host::FrameLogLine(r, "lens", 0x00ab'cdef'0123'4567),
+            "{\"frame\":41,\"time_ns\":599123456,\"scene\":\"lens\",\"graphics\":true,\"chain4\":false,"
             "\"start_address\":4660,\"pel_panning\":3,\"line_compare\":1023,"
             "\"max_scan_line\":1,\"screen_off\":true,\"hash\":\"00abcdef01234567\"}");
 }
