@@ -48,6 +48,8 @@ class Timer {
 class Clock {
  public:
   Nanos now() const { return now_; }
+  // No timer falls due before this time; it may come earlier than the one that will.
+  Nanos next_due() const { return next_due_; }
 
   // The hot path under every port access: one add and one compare unless a timer is due.
   void advance(Nanos dt) {

@@ -24,7 +24,7 @@ struct FrameRecord {
   // The frame's own size in pixels: 320 x 400 in the graphics modes, 720 x 400 in text mode.
   int width = 320;
   int height = 400;
-  bool graphics = false;     // false: a text mode (shown black)
+  bool graphics = false;  // false: a text mode (shown black)
   bool chain4 = false;
   std::uint16_t start_address = 0;
   std::uint8_t pel_panning = 0;
@@ -66,6 +66,13 @@ class Vga : public IoDevice, public VideoWindow {
     return InOther(port);
   }
   void Out8(std::uint16_t port, std::uint8_t value) override;
+  // Input status 1 changes at line starts, which are the line timer's, and where the display ends
+  // inside a line.
+  Nanos ReadStableUntil(std::uint16_t port, std::uint8_t mask, Nanos now) const override {
+    if (port != kInputStatus1Port) return now;
+    if ((mask & kStatusDisplayDisabled) && now < display_end_) return display_end_;
+    return kNever;
+  }
 
   std::uint8_t Read8(std::uint32_t offset) override { return memory_.Read8(offset); }
   void Write8(std::uint32_t offset, std::uint8_t value) override { memory_.Write8(offset, value); }
