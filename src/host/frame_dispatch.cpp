@@ -20,6 +20,13 @@ void FrameDispatch::FrameBegins(std::uint64_t number, pc::Nanos time) {
   for (pc::FrameSink* sink : sinks_) sink->FrameBegins(number, time);
 }
 
+bool FrameDispatch::WantsPixels(std::uint64_t number) const {
+  for (const pc::FrameSink* sink : sinks_) {
+    if (sink->WantsPixels(number)) return true;
+  }
+  return false;
+}
+
 void FrameDispatch::FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) {
   if (stop_.unwinding()) return;
   ++frames_done_;

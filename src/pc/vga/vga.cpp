@@ -186,11 +186,12 @@ void Vga::BeginFrame(Nanos time) {
       .screen_off = seq_.screen_off(),
   };
   if (sink_) sink_->FrameBegins(frame_number_, time);
+  drawing_ = sink_ != nullptr && sink_->WantsPixels(frame_number_);
 }
 
 void Vga::FinishFrame(Nanos time) {
   frame_open_ = false;
-  renderer_.BlankFrom(std::min(line_, ScanlineRenderer::kHeight));
+  if (drawing_) renderer_.BlankFrom(std::min(line_, ScanlineRenderer::kHeight));
   // The start address and panning are the ones latched when the frame began; the split, the row
   // height, the mode and the refresh are as the frame ended, since a program writes them in the
   // first lines of the frame they are meant for.
@@ -200,7 +201,8 @@ void Vga::FinishFrame(Nanos time) {
   record_.line_compare = static_cast<std::uint16_t>(crtc_.line_compare());
   record_.max_scan_line = static_cast<std::uint8_t>(crtc_.max_scan_line());
   record_.screen_off = seq_.screen_off();
-  if (sink_) sink_->FrameDone(record_, renderer_.frame());
+  if (sink_)
+    sink_->FrameDone(record_, drawing_ ? renderer_.frame() : std::span<const std::uint8_t>{});
   ++frame_number_;
 }
 
@@ -212,7 +214,9 @@ void Vga::DrawLine(int line) {
     in_split_ = true;
   }
   const int scan_lines_per_row = (crtc_.max_scan_line() + 1) << (crtc_.double_scan() ? 1 : 0);
-  if (line < ScanlineRenderer::kHeight) {
+  // The renderer's memory of earlier rows stays true across frames it does not draw: what it
+  // skips it neither reads nor writes.
+  if (drawing_ && line < ScanlineRenderer::kHeight) {
     const bool memory_written = memory_.TakeTouched();
     const bool unchanged = !memory_written && !registers_written_;
     registers_written_ = false;

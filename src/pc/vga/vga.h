@@ -47,7 +47,14 @@ class FrameSink {
     (void)number;
     (void)time;
   }
-  // A finished frame: record.width x record.height pixels of R, G, B bytes, row after row.
+  // Asked as frame `number` begins: whether its pixels are wanted. Without a taker the card keeps
+  // its timing, its state and the frame's record, and draws nothing.
+  virtual bool WantsPixels(std::uint64_t number) const {
+    (void)number;
+    return true;
+  }
+  // A finished frame: record.width x record.height pixels of R, G, B bytes, row after row; empty
+  // when no pixels were wanted.
   virtual void FrameDone(const FrameRecord& record, std::span<const std::uint8_t> rgb) = 0;
 };
 
@@ -143,6 +150,7 @@ class Vga : public IoDevice, public VideoWindow {
   std::uint8_t line_status_ = 0;
   Nanos display_end_ = 0;  // from here on the current line is outside the active display
   bool frame_open_ = false;
+  bool drawing_ = false;  // someone takes this frame's pixels
   std::uint64_t frame_number_ = 0;
   FrameRecord record_;
 
