@@ -1,8 +1,5 @@
 #include "host/audio_feed.h"
 
-#include <algorithm>
-#include <cmath>
-
 namespace host {
 
 void AudioFeed::Audio(std::span<const std::int16_t> frames, std::uint32_t rate_hz) {
@@ -27,26 +24,41 @@ void AudioFeed::Deliver(std::span<const std::int16_t> frames) {
   delivered_ += frames.size() / kAudioChannels;
 }
 
+namespace {
+
+constexpr std::int64_t kOutputRate = kAudioRateHz;
+
+// a + (b - a) * fraction / kOutputRate, to the nearest integer, halves away from zero: the
+// division by a constant is a multiplication, and nothing is lost on the way.
+std::int16_t Interpolate(std::int32_t a, std::int32_t b, std::int64_t fraction) {
+  const std::int64_t scaled = std::int64_t{a} * kOutputRate + (b - a) * fraction;
+  const std::int64_t half = kOutputRate / 2;
+  const std::int64_t rounded =
+      scaled >= 0 ? (scaled + half) / kOutputRate : -((half - scaled) / kOutputRate);
+  return static_cast<std::int16_t>(rounded);
+}
+
+}  // namespace
+
 // Only while the card runs at another voice count than the intro's; linear interpolation is
-// plenty for that.
+// plenty for that. Positions are whole fractions of an input frame, so no error builds up over a
+// run, and the output depends on nothing but the input.
 void AudioFeed::Resample(std::span<const std::int16_t> frames, std::uint32_t rate_hz) {
-  const auto count = static_cast<long>(frames.size() / kAudioChannels);
-  const double step = static_cast<double>(rate_hz) / kAudioRateHz;
-  auto sample = [&](long frame, int channel) -> double {
-    return frame < 0 ? last_[channel]
-                     : frames[static_cast<std::size_t>(frame * kAudioChannels + channel)];
-  };
-  converted_.clear();
-  while (position_ + 1 < static_cast<double>(count)) {
-    const auto i = static_cast<long>(std::floor(position_));
-    const double f = position_ - static_cast<double>(i);
-    for (int c = 0; c < kAudioChannels; ++c) {
-      const double v = sample(i, c) * (1 - f) + sample(i + 1, c) * f;
-      converted_.push_back(static_cast<std::int16_t>(std::clamp(std::lround(v), -32768L, 32767L)));
-    }
-    position_ += step;
+  const auto count = static_cast<std::int64_t>(frames.size() / kAudioChannels);
+  const std::int64_t step = rate_hz;
+  // Output frame k needs input frames i and i + 1, the last of which is count - 1.
+  const std::int64_t end = (count - 1) * kOutputRate;
+  const std::int64_t outputs = position_ < end ? (end - position_ + step - 1) / step : 0;
+  converted_.resize(static_cast<std::size_t>(outputs) * kAudioChannels);
+  std::int16_t* out = converted_.data();
+  for (std::int64_t k = 0; k < outputs; ++k, position_ += step) {
+    const std::int64_t i = (position_ + kOutputRate) / kOutputRate - 1;
+    const std::int64_t fraction = position_ - i * kOutputRate;
+    const std::int16_t* next = &frames[static_cast<std::size_t>((i + 1) * kAudioChannels)];
+    const std::int16_t* at = i < 0 ? last_ : next - kAudioChannels;
+    for (int c = 0; c < kAudioChannels; ++c) *out++ = Interpolate(at[c], next[c], fraction);
   }
-  position_ -= static_cast<double>(count);
+  position_ -= count * kOutputRate;
   last_[0] = frames[frames.size() - 2];
   last_[1] = frames[frames.size() - 1];
   if (!converted_.empty()) Deliver(converted_);
