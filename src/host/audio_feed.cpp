@@ -26,16 +26,18 @@ void AudioFeed::Deliver(std::span<const std::int16_t> frames) {
 
 namespace {
 
-constexpr std::int64_t kOutputRate = kAudioRateHz;
+constexpr std::int32_t kOutputRate = kAudioRateHz;
 
-// a + (b - a) * fraction / kOutputRate, to the nearest integer, halves away from zero: the
-// division by a constant is a multiplication, and nothing is lost on the way.
-std::int16_t Interpolate(std::int32_t a, std::int32_t b, std::int64_t fraction) {
-  const std::int64_t scaled = std::int64_t{a} * kOutputRate + (b - a) * fraction;
-  const std::int64_t half = kOutputRate / 2;
-  const std::int64_t rounded =
-      scaled >= 0 ? (scaled + half) / kOutputRate : -((half - scaled) / kOutputRate);
-  return static_cast<std::int16_t>(rounded);
+// (a * (kOutputRate - fraction) + b * fraction) / kOutputRate to the nearest integer, halves away
+// from zero. The sum lies between a and b times kOutputRate, so it fits 32 bits; lifted above zero
+// by a multiple of the divisor, the rounding is one unsigned division by a constant, which the
+// compiler makes a multiplication.
+std::int16_t Interpolate(std::int32_t a, std::int32_t b, std::int32_t fraction) {
+  constexpr std::uint32_t kLift = 32768u * kOutputRate;
+  const std::int32_t scaled = a * (kOutputRate - fraction) + b * fraction;
+  const std::int32_t nearest = kOutputRate / 2 - (scaled < 0);
+  const std::uint32_t lifted = static_cast<std::uint32_t>(scaled + nearest) + kLift;
+  return static_cast<std::int16_t>(static_cast<std::int32_t>(lifted / kOutputRate) - 32768);
 }
 
 }  // namespace
@@ -51,14 +53,26 @@ void AudioFeed::Resample(std::span<const std::int16_t> frames, std::uint32_t rat
   const std::int64_t outputs = position_ < end ? (end - position_ + step - 1) / step : 0;
   converted_.resize(static_cast<std::size_t>(outputs) * kAudioChannels);
   std::int16_t* out = converted_.data();
-  for (std::int64_t k = 0; k < outputs; ++k, position_ += step) {
-    const std::int64_t i = (position_ + kOutputRate) / kOutputRate - 1;
-    const std::int64_t fraction = position_ - i * kOutputRate;
-    const std::int16_t* next = &frames[static_cast<std::size_t>((i + 1) * kAudioChannels)];
-    const std::int16_t* at = i < 0 ? last_ : next - kAudioChannels;
-    for (int c = 0; c < kAudioChannels; ++c) *out++ = Interpolate(at[c], next[c], fraction);
+  std::int64_t k = 0;
+  // Between the previous chunk's last frame and this one's first.
+  for (; k < outputs && position_ < 0; ++k, position_ += step) {
+    const auto fraction = static_cast<std::int32_t>(position_ + kOutputRate);
+    for (int c = 0; c < kAudioChannels; ++c) *out++ = Interpolate(last_[c], frames[c], fraction);
   }
-  position_ -= count * kOutputRate;
+  const std::int16_t* at = frames.data() + position_ / kOutputRate * kAudioChannels;
+  auto fraction = static_cast<std::int32_t>(position_ % kOutputRate);
+  for (; k < outputs; ++k) {
+    out[0] = Interpolate(at[0], at[2], fraction);
+    out[1] = Interpolate(at[1], at[3], fraction);
+    out += kAudioChannels;
+    fraction += rate_hz;
+    while (fraction >= kOutputRate) {
+      fraction -= kOutputRate;
+      at += kAudioChannels;
+    }
+  }
+  position_ = (at - frames.data()) / kAudioChannels * std::int64_t{kOutputRate} + fraction -
+              count * kOutputRate;
   last_[0] = frames[frames.size() - 2];
   last_[1] = frames[frames.size() - 1];
   if (!converted_.empty()) Deliver(converted_);
