@@ -196,10 +196,16 @@ void ScanlineRenderer::DrawColor256(int row, std::uint8_t* out, std::uint8_t* tw
                                     const LineFetch& fetch) {
   const int chars = std::min(fetch.chars, kMaxChars);
   std::array<std::uint32_t, kMaxChars> groups;
-  // The addressing mode is decided once per line, not once per fetch.
+  const std::uint32_t* fetched = groups.data();
+  // The addressing mode is decided once per line, not once per fetch. An unpanned byte-mode line
+  // that does not wrap fetches one run of plane words, which is compared and converted where it
+  // lies, with no copy.
   if (crtc_.double_word()) {
     Fetch(
         fetch, chars, [](std::uint32_t c) { return (c << 2) & 0xFFFF; }, groups.data());
+  } else if (crtc_.byte_mode() && fetch.pan_pixels == 0 &&
+             fetch.counter + static_cast<std::uint32_t>(chars) <= VideoMemory::kPlaneBytes) {
+    fetched = memory_.words() + fetch.counter;
   } else if (crtc_.byte_mode()) {
     Fetch(
         fetch, chars, [](std::uint32_t c) { return c & 0xFFFF; }, groups.data());
@@ -207,14 +213,14 @@ void ScanlineRenderer::DrawColor256(int row, std::uint8_t* out, std::uint8_t* tw
     Fetch(
         fetch, chars, [this](std::uint32_t c) { return crtc_.MemoryAddress(c); }, groups.data());
   }
-  if (StillShows(row, groups.data(), chars)) {
+  if (StillShows(row, fetched, chars)) {
     if (twin && content_[row + 1] != content_[row]) {
       std::memcpy(twin, out, kRowBytes);
       content_[row + 1] = content_[row];
     }
     return;
   }
-  kConvert(groups.data(), chars, palette_.data(), out, twin);
+  kConvert(fetched, chars, palette_.data(), out, twin);
   if (chars < kMaxChars) {
     const std::size_t rest = std::size_t{12} * (kMaxChars - chars);
     std::memset(out + 12 * chars, 0, rest);
@@ -224,7 +230,7 @@ void ScanlineRenderer::DrawColor256(int row, std::uint8_t* out, std::uint8_t* tw
   source.content = ++last_content_;
   source.palette_version = palette_version_;
   source.chars = chars;
-  std::memcpy(source.groups.data(), groups.data(), sizeof(std::uint32_t) * chars);
+  std::memcpy(source.groups.data(), fetched, sizeof(std::uint32_t) * chars);
   content_[row] = source.content;
   if (twin) content_[row + 1] = source.content;
 }
