@@ -28,9 +28,15 @@ bool FrameDispatch::WantsPixels(std::uint64_t number) const {
 }
 
 void FrameDispatch::FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) {
+  FrameDoneVersioned(record, rgb, {});
+}
+
+void FrameDispatch::FrameDoneVersioned(const pc::FrameRecord& record,
+                                       std::span<const std::uint8_t> rgb,
+                                       std::span<const std::uint32_t> row_versions) {
   if (stop_.unwinding()) return;
   ++frames_done_;
-  for (pc::FrameSink* sink : sinks_) sink->FrameDone(record, rgb);
+  for (pc::FrameSink* sink : sinks_) sink->FrameDoneVersioned(record, rgb, row_versions);
 }
 
 }  // namespace host

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "host/frame_hasher.h"
 #include "host/pending_file.h"
 #include "host/recording.h"
 #include "pc/vga/vga.h"
@@ -24,11 +25,15 @@ class FrameLog : public pc::FrameSink, public Recording {
   static std::unique_ptr<FrameLog> Create(const std::string& path, std::string& error);
 
   void FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) override;
+  void FrameDoneVersioned(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb,
+                          std::span<const std::uint32_t> row_versions) override;
   bool Finish(std::string& error) override { return file_->Commit(error); }
 
  private:
   explicit FrameLog(std::unique_ptr<PendingFile> file) : file_(std::move(file)) {}
   std::unique_ptr<PendingFile> file_;
+  // Frames that differ in a few rows are hashed for the cost of those rows.
+  FrameHasher hasher_;
 };
 
 }  // namespace host

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "host/audio_feed.h"
+#include "host/frame_hasher.h"
 #include "host/frame_log.h"
 #include "host/host_tick.h"
 #include "host/io_trace.h"
@@ -46,11 +47,20 @@ class Digest {
   std::uint64_t bytes_ = 0;
 };
 
+// The frame log's lines; on the way, the frame log's own hasher, which reads only the rows whose
+// versions moved, is held to the library's hash of every frame.
 struct FrameLines : pc::FrameSink {
   Digest& digest;
+  host::FrameHasher hasher;
   explicit FrameLines(Digest& d) : digest(d) {}
   void FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) override {
-    const std::string line = host::FrameLogLine(record, host::FrameHash(rgb)) + "\n";
+    FrameDoneVersioned(record, rgb, {});
+  }
+  void FrameDoneVersioned(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb,
+                          std::span<const std::uint32_t> row_versions) override {
+    const std::uint64_t hash = host::FrameHash(rgb);
+    EXPECT_EQ(hasher.Hash(rgb, row_versions), hash) << "frame " << record.number;
+    const std::string line = host::FrameLogLine(record, hash) + "\n";
     digest.Add(line.data(), line.size());
   }
 };

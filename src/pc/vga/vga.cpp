@@ -201,8 +201,11 @@ void Vga::FinishFrame(Nanos time) {
   record_.line_compare = static_cast<std::uint16_t>(crtc_.line_compare());
   record_.max_scan_line = static_cast<std::uint8_t>(crtc_.max_scan_line());
   record_.screen_off = seq_.screen_off();
-  if (sink_)
-    sink_->FrameDone(record_, drawing_ ? renderer_.frame() : std::span<const std::uint8_t>{});
+  if (sink_ && drawing_) {
+    sink_->FrameDoneVersioned(record_, renderer_.frame(), renderer_.row_versions());
+  } else if (sink_) {
+    sink_->FrameDone(record_, {});
+  }
   ++frame_number_;
 }
 

@@ -56,6 +56,14 @@ class FrameSink {
   // A finished frame: record.width x record.height pixels of R, G, B bytes, row after row; empty
   // when no pixels were wanted.
   virtual void FrameDone(const FrameRecord& record, std::span<const std::uint8_t> rgb) = 0;
+  // The same, with a version for each row of the frame that changes whenever the row's bytes
+  // may have changed since the last frame drawn (empty: take every row as new), for a sink that
+  // keeps work from one frame to the next. Unless a sink says otherwise, it is FrameDone.
+  virtual void FrameDoneVersioned(const FrameRecord& record, std::span<const std::uint8_t> rgb,
+                                  std::span<const std::uint32_t> row_versions) {
+    (void)row_versions;
+    FrameDone(record, rgb);
+  }
 };
 
 class Vga : public IoDevice, public VideoWindow {
