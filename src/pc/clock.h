@@ -62,7 +62,11 @@ class Clock {
 
   void Add(Timer& timer);
   void Remove(Timer& timer);
-  void Schedule(Timer& timer, Nanos at);
+  // Once per scan line at least, so it is short and inline.
+  void Schedule(Timer& timer, Nanos at) {
+    timer.due_ = at;
+    if (at < next_due_) next_due_ = at;
+  }
   void Cancel(Timer& timer);
 
  private:

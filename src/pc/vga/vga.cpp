@@ -158,7 +158,8 @@ void Vga::OnLineStart(Nanos due) {
   line_status_ = timing_.InRetrace(line_) ? kStatusVerticalRetrace : 0;
   if (frame_open_) {
     display_end_ = line_start_.DueAfter(display_span_);
-    DrawLine(line_);
+    // The address counters start afresh with each frame and only a frame being drawn reads them.
+    if (drawing_) DrawLine(line_);
   } else {
     display_end_ = due;
   }
@@ -186,6 +187,8 @@ void Vga::BeginFrame(Nanos time) {
       .screen_off = seq_.screen_off(),
   };
   if (sink_) sink_->FrameBegins(frame_number_, time);
+  // The renderer's memory of earlier rows stays true across frames it does not draw: what it
+  // skips it neither reads nor writes.
   drawing_ = sink_ != nullptr && sink_->WantsPixels(frame_number_);
 }
 
@@ -217,9 +220,7 @@ void Vga::DrawLine(int line) {
     in_split_ = true;
   }
   const int scan_lines_per_row = (crtc_.max_scan_line() + 1) << (crtc_.double_scan() ? 1 : 0);
-  // The renderer's memory of earlier rows stays true across frames it does not draw: what it
-  // skips it neither reads nor writes.
-  if (drawing_ && line < ScanlineRenderer::kHeight) {
+  if (line < ScanlineRenderer::kHeight) {
     const bool memory_written = memory_.TakeTouched();
     const bool unchanged = !memory_written && !registers_written_;
     registers_written_ = false;
