@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libbenchmark-dev
   libsdl2-dev libpng-dev libxxhash-dev libcli11-dev
-  ffmpeg xvfb xauth
+  ffmpeg xvfb xauth time
   python3 python3-numpy python3-pil fonts-dejavu-core
 )
 missing=()

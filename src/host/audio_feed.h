@@ -47,9 +47,10 @@ class AudioFeed : public pc::AudioSink {
   bool held_ = false;
   std::uint64_t first_heard_ = 0;
   bool closed_ = false;
-  // Resampling state: where the next output frame lies, in input frames from the start of the
-  // next chunk (-1 is the last frame of the previous one, kept in `last_`).
-  double position_ = 0;
+  // Resampling state: where the next output frame lies, counted in 1/kAudioRateHz of an input
+  // frame from the start of the next chunk (-kAudioRateHz is the last frame of the previous one,
+  // kept in `last_`). In those units a step of one output frame is the input rate itself, exactly.
+  std::int64_t position_ = 0;
   std::int16_t last_[kAudioChannels] = {0, 0};
   std::vector<std::int16_t> converted_;
 };

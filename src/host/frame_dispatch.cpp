@@ -34,11 +34,26 @@ void FrameDispatch::FrameBegins(std::uint64_t number, pc::Nanos time) {
   for (pc::FrameSink* sink : sinks_) sink->FrameBegins(number, time);
 }
 
+// Asked after FrameBegins, so the start frame is already known to be passed on.
+bool FrameDispatch::WantsPixels(std::uint64_t number) const {
+  if (!started_) return false;
+  for (const pc::FrameSink* sink : sinks_) {
+    if (sink->WantsPixels(number)) return true;
+  }
+  return false;
+}
+
 void FrameDispatch::FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) {
+  FrameDoneVersioned(record, rgb, {});
+}
+
+void FrameDispatch::FrameDoneVersioned(const pc::FrameRecord& record,
+                                       std::span<const std::uint8_t> rgb,
+                                       std::span<const std::uint32_t> row_versions) {
   if (stop_.unwinding()) return;
   ++frames_done_;
   if (!started_) return;
-  for (pc::FrameSink* sink : sinks_) sink->FrameDone(record, rgb);
+  for (pc::FrameSink* sink : sinks_) sink->FrameDoneVersioned(record, rgb, row_versions);
 }
 
 }  // namespace host

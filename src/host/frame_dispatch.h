@@ -36,7 +36,10 @@ class FrameDispatch : public pc::FrameSink {
   void Add(pc::FrameSink* sink) { sinks_.push_back(sink); }
 
   void FrameBegins(std::uint64_t number, pc::Nanos time) override;
+  bool WantsPixels(std::uint64_t number) const override;
   void FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) override;
+  void FrameDoneVersioned(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb,
+                          std::span<const std::uint32_t> row_versions) override;
 
   // Every frame the display finished, passed on or not.
   std::uint64_t frames_done() const { return frames_done_; }

@@ -40,8 +40,13 @@ std::unique_ptr<FrameLog> FrameLog::Create(const std::string& path, std::string&
 }
 
 void FrameLog::FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) {
-  const std::string line =
-      FrameLogLine(record, scenes_ ? scenes_->current() : std::string_view{}, FrameHash(rgb));
+  FrameDoneVersioned(record, rgb, {});
+}
+
+void FrameLog::FrameDoneVersioned(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb,
+                                  std::span<const std::uint32_t> row_versions) {
+  const std::string line = FrameLogLine(
+      record, scenes_ ? scenes_->current() : std::string_view{}, hasher_.Hash(rgb, row_versions));
   std::fwrite(line.data(), 1, line.size(), file_->stream());
   std::fputc('\n', file_->stream());
 }

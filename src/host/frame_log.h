@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "host/frame_hasher.h"
 #include "host/pending_file.h"
 #include "host/recording.h"
 #include "host/scene_timeline.h"
@@ -28,12 +29,16 @@ class FrameLog : public pc::FrameSink, public Recording {
   void WatchScenes(const SceneTimeline* scenes) { scenes_ = scenes; }
 
   void FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) override;
+  void FrameDoneVersioned(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb,
+                          std::span<const std::uint32_t> row_versions) override;
   bool Finish(std::string& error) override { return file_->Commit(error); }
 
  private:
   explicit FrameLog(std::unique_ptr<PendingFile> file) : file_(std::move(file)) {}
   std::unique_ptr<PendingFile> file_;
   const SceneTimeline* scenes_ = nullptr;
+  // Frames that differ in a few rows are hashed for the cost of those rows.
+  FrameHasher hasher_;
 };
 
 }  // namespace host

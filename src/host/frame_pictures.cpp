@@ -54,6 +54,13 @@ std::unique_ptr<Screenshots> Screenshots::Create(const std::vector<Screenshot>& 
   return shots;
 }
 
+bool Screenshots::WantsPixels(std::uint64_t number) const {
+  for (const Shot& shot : shots_) {
+    if (shot.frame == number && shot.file) return true;
+  }
+  return false;
+}
+
 void Screenshots::FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) {
   for (Shot& shot : shots_) {
     if (shot.frame != record.number || !shot.file) continue;

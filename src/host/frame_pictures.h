@@ -36,6 +36,7 @@ class Screenshots : public pc::FrameSink, public Recording {
   static std::unique_ptr<Screenshots> Create(const std::vector<Screenshot>& wanted,
                                              std::string& error);
 
+  bool WantsPixels(std::uint64_t number) const override;
   void FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) override;
   bool Finish(std::string& error) override;
 

@@ -87,6 +87,14 @@ class Machine {
   }
   // REP OUTSB: one byte access per element, in order.
   void OutString8(std::uint16_t port, FarPtr from, std::uint16_t count);
+  // A wait loop on a status port: reads `port` until (value & mask) == expected and returns the
+  // value that matched, read for read what "in al, dx; test al, mask; jz/jnz" does on the bus.
+  // Where the port can only answer as it just did until the next timer or its own next change,
+  // the reads in between are taken in one step: the clock moves on by their bus cycles and the
+  // trace hears of every one of them.
+  std::uint8_t In8Until(std::uint16_t port, std::uint8_t mask, std::uint8_t expected);
+  // Off, every read of a wait loop is made one by one; the outputs are the same either way.
+  void SetLeaping(bool on) { leaping_ = on; }
 
   void Int86(std::uint8_t vector, Regs& regs);
   void Cli() { cpu_.Cli(); }
@@ -107,6 +115,7 @@ class Machine {
 
  private:
   void ServiceInterrupts();
+  void LeapOverRepeats(std::uint16_t port, std::uint8_t value, std::uint8_t mask);
 
   MachineConfig config_;
   Clock clock_;
@@ -122,6 +131,10 @@ class Machine {
   std::unique_ptr<Gf1> gus_;
   IoTraceSink* tracer_ = nullptr;
   ProgramMarkSink* marks_ = nullptr;
+  bool leaping_ = true;
+  // Counts the hardware interrupts taken, so that a wait loop can tell whether a handler ran
+  // (and may have changed what the port answers) since its last read.
+  std::uint64_t interrupts_taken_ = 0;
 };
 
 }  // namespace pc

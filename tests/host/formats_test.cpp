@@ -94,6 +94,66 @@ TEST(IoTrace, OneLinePerAccessAndOneLinePerRunOfIdenticalReads) {
             "10000 in 8 0246 ff x2\n");
 }
 
+// A run of reads handed over in one call writes what as many single reads write.
+TEST(IoTrace, ARunOfReadsInOneCallWritesWhatSingleReadsWrite) {
+  using pc::IoDirection;
+  struct Event {
+    bool run;  // RepeatedReads, or one Access
+    pc::Nanos time;
+    IoDirection dir;
+    int width;
+    std::uint16_t port;
+    std::uint16_t value;
+    std::uint64_t count;
+  };
+  const auto text = [](const std::vector<Event>& events, bool spelled_out) {
+    TempDir dir;
+    FILE* stream = std::fopen((dir / "trace").c_str(), "wb");
+    {
+      host::IoTrace trace(stream);
+      for (const Event& e : events) {
+        if (!e.run) {
+          trace.Access(e.time, e.dir, e.width, e.port, e.value);
+        } else if (spelled_out) {
+          for (std::uint64_t i = 0; i < e.count; ++i) {
+            trace.Access(e.time + i * pc::kIoCycleNs, IoDirection::kIn, e.width, e.port, e.value);
+          }
+        } else {
+          trace.RepeatedReads(e.time, e.width, e.port, e.value, e.count);
+        }
+      }
+      trace.Flush();
+    }
+    std::fclose(stream);
+    return ReadFile(dir / "trace");
+  };
+  constexpr auto kIn = IoDirection::kIn;
+  constexpr auto kOut = IoDirection::kOut;
+  const std::vector<std::vector<Event>> cases = {
+      // joins the read held back, and a read after it joins the run
+      {{false, 1000, kIn, 8, 0x3DA, 0x00, 1},
+       {true, 2000, kIn, 8, 0x3DA, 0x00, 25},
+       {false, 27000, kIn, 8, 0x3DA, 0x00, 1},
+       {false, 28000, kIn, 8, 0x3DA, 0x01, 1}},
+      // after another value, a write, another port or width: a line of its own
+      {{false, 1000, kIn, 8, 0x3DA, 0x01, 1},
+       {true, 2000, kIn, 8, 0x3DA, 0x00, 3},
+       {false, 5000, kOut, 8, 0x3DA, 0x00, 1},
+       {true, 6000, kIn, 8, 0x3DA, 0x00, 2},
+       {true, 8000, kIn, 8, 0x3DB, 0x00, 2},
+       {true, 10000, kIn, 16, 0x3DB, 0x0000, 2}},
+      // a run of one is a single read, a run of none is nothing
+      {{true, 1000, kIn, 8, 0x3DA, 0x08, 1},
+       {true, 2000, kIn, 8, 0x3DA, 0x09, 0},
+       {true, 2000, kIn, 8, 0x3DA, 0x08, 1}},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::string expected = text(cases[i], true);
+    EXPECT_EQ(text(cases[i], false), expected) << "case " << i;
+  }
+  EXPECT_EQ(text(cases[0], false), "1000 in 8 03da 00 x27\n28000 in 8 03da 01\n");
+}
+
 TEST(IoTrace, KeepsEveryLineAcrossManyBufferFills) {
   TempDir dir;
   FILE* stream = std::fopen((dir / "trace").c_str(), "wb");

@@ -122,7 +122,10 @@ void ScanlineRenderer::Draw(int row, const LineFetch& fetch, bool unchanged, boo
     last_row_ = row;
     last_fetch_ = fetch;
     prefilled_row_ = -1;
-    if (!row_black_[row]) std::memset(out, 0, kRowBytes);
+    if (!row_black_[row]) {
+      std::memset(out, 0, kRowBytes);
+      ++row_versions_[row];
+    }
     row_black_[row] = true;
     content_[row] = kNoContent;
     return;
@@ -136,11 +139,13 @@ void ScanlineRenderer::Draw(int row, const LineFetch& fetch, bool unchanged, boo
   if (drawn_already) {
   } else if (repeat) {
     std::memcpy(out, out - kRowBytes, kRowBytes);
+    ++row_versions_[row];
     content_[row] = content_[row - 1];
   } else {
     std::uint8_t* twin = next_repeats && row + 1 < kHeight ? out + kRowBytes : nullptr;
     if (fetch.content == LineContent::kOverscan) {
       FillRow(out, dac_.rgb(attr_.overscan() & dac_.pel_mask()));
+      ++row_versions_[row];
       content_[row] = kNoContent;
     } else {
       DrawColor256(row, out, twin, fetch);
@@ -154,6 +159,7 @@ void ScanlineRenderer::Draw(int row, const LineFetch& fetch, bool unchanged, boo
 
 void ScanlineRenderer::BlankFrom(int row) {
   if (row >= kHeight) return;
+  for (int r = row; r < kHeight; ++r) row_versions_[r] += !row_black_[r];
   std::memset(rgb_.data() + std::size_t{kRowBytes} * row, 0,
               std::size_t{kRowBytes} * (kHeight - row));
   std::fill(row_black_.begin() + row, row_black_.end(), true);
@@ -196,10 +202,16 @@ void ScanlineRenderer::DrawColor256(int row, std::uint8_t* out, std::uint8_t* tw
                                     const LineFetch& fetch) {
   const int chars = std::min(fetch.chars, kMaxChars);
   std::array<std::uint32_t, kMaxChars> groups;
-  // The addressing mode is decided once per line, not once per fetch.
+  const std::uint32_t* fetched = groups.data();
+  // The addressing mode is decided once per line, not once per fetch. An unpanned byte-mode line
+  // that does not wrap fetches one run of plane words, which is compared and converted where it
+  // lies, with no copy.
   if (crtc_.double_word()) {
     Fetch(
         fetch, chars, [](std::uint32_t c) { return (c << 2) & 0xFFFF; }, groups.data());
+  } else if (crtc_.byte_mode() && fetch.pan_pixels == 0 &&
+             fetch.counter + static_cast<std::uint32_t>(chars) <= VideoMemory::kPlaneBytes) {
+    fetched = memory_.words() + fetch.counter;
   } else if (crtc_.byte_mode()) {
     Fetch(
         fetch, chars, [](std::uint32_t c) { return c & 0xFFFF; }, groups.data());
@@ -207,14 +219,17 @@ void ScanlineRenderer::DrawColor256(int row, std::uint8_t* out, std::uint8_t* tw
     Fetch(
         fetch, chars, [this](std::uint32_t c) { return crtc_.MemoryAddress(c); }, groups.data());
   }
-  if (StillShows(row, groups.data(), chars)) {
+  if (StillShows(row, fetched, chars)) {
     if (twin && content_[row + 1] != content_[row]) {
       std::memcpy(twin, out, kRowBytes);
       content_[row + 1] = content_[row];
+      ++row_versions_[row + 1];
     }
     return;
   }
-  kConvert(groups.data(), chars, palette_.data(), out, twin);
+  kConvert(fetched, chars, palette_.data(), out, twin);
+  ++row_versions_[row];
+  if (twin) ++row_versions_[row + 1];
   if (chars < kMaxChars) {
     const std::size_t rest = std::size_t{12} * (kMaxChars - chars);
     std::memset(out + 12 * chars, 0, rest);
@@ -224,7 +239,7 @@ void ScanlineRenderer::DrawColor256(int row, std::uint8_t* out, std::uint8_t* tw
   source.content = ++last_content_;
   source.palette_version = palette_version_;
   source.chars = chars;
-  std::memcpy(source.groups.data(), groups.data(), sizeof(std::uint32_t) * chars);
+  std::memcpy(source.groups.data(), fetched, sizeof(std::uint32_t) * chars);
   content_[row] = source.content;
   if (twin) content_[row + 1] = source.content;
 }

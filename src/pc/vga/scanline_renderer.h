@@ -45,6 +45,8 @@ class ScanlineRenderer {
   std::span<const std::uint8_t> frame() const {
     return {rgb_.data(), std::size_t{kRowBytes} * kHeight};
   }
+  // For each row, a count of the writes to its bytes: a row whose count stands has not changed.
+  std::span<const std::uint32_t> row_versions() const { return row_versions_; }
 
  private:
   // Names the bytes of a row: each conversion makes a new name, a copy of a row takes its name,
@@ -80,6 +82,7 @@ class ScanlineRenderer {
   int last_row_ = -2;
   int prefilled_row_ = -1;
   std::array<bool, kHeight> row_black_{};
+  std::array<std::uint32_t, kHeight> row_versions_{};
   LineFetch last_fetch_;
 };
 

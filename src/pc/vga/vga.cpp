@@ -158,7 +158,8 @@ void Vga::OnLineStart(Nanos due) {
   line_status_ = timing_.InRetrace(line_) ? kStatusVerticalRetrace : 0;
   if (frame_open_) {
     display_end_ = line_start_.DueAfter(display_span_);
-    DrawLine(line_);
+    // The address counters start afresh with each frame and only a frame being drawn reads them.
+    if (drawing_) DrawLine(line_);
   } else {
     display_end_ = due;
   }
@@ -186,11 +187,14 @@ void Vga::BeginFrame(Nanos time) {
       .screen_off = seq_.screen_off(),
   };
   if (sink_) sink_->FrameBegins(frame_number_, time);
+  // The renderer's memory of earlier rows stays true across frames it does not draw: what it
+  // skips it neither reads nor writes.
+  drawing_ = sink_ != nullptr && sink_->WantsPixels(frame_number_);
 }
 
 void Vga::FinishFrame(Nanos time) {
   frame_open_ = false;
-  renderer_.BlankFrom(std::min(line_, ScanlineRenderer::kHeight));
+  if (drawing_) renderer_.BlankFrom(std::min(line_, ScanlineRenderer::kHeight));
   // The start address and panning are the ones latched when the frame began; the split, the row
   // height, the mode and the refresh are as the frame ended, since a program writes them in the
   // first lines of the frame they are meant for.
@@ -200,7 +204,11 @@ void Vga::FinishFrame(Nanos time) {
   record_.line_compare = static_cast<std::uint16_t>(crtc_.line_compare());
   record_.max_scan_line = static_cast<std::uint8_t>(crtc_.max_scan_line());
   record_.screen_off = seq_.screen_off();
-  if (sink_) sink_->FrameDone(record_, renderer_.frame());
+  if (sink_ && drawing_) {
+    sink_->FrameDoneVersioned(record_, renderer_.frame(), renderer_.row_versions());
+  } else if (sink_) {
+    sink_->FrameDone(record_, {});
+  }
   ++frame_number_;
 }
 
