@@ -205,20 +205,24 @@ void Vga::FinishFrame(Nanos time) {
 }
 
 void Vga::DrawLine(int line) {
-  // From the line compare on, the display restarts at address 0.
-  if (line == crtc_.line_compare()) {
-    row_counter_ = 0;
-    row_scan_ = 0;
-    in_split_ = true;
-  }
   const int scan_lines_per_row = (crtc_.max_scan_line() + 1) << (crtc_.double_scan() ? 1 : 0);
+  const bool split_follows = line == crtc_.line_compare();
   if (line < ScanlineRenderer::kHeight) {
     const bool memory_written = memory_.TakeTouched();
     const bool unchanged = !memory_written && !registers_written_;
     registers_written_ = false;
-    const bool next_repeats = row_scan_ + 1 < scan_lines_per_row &&
-                              line + 1 != crtc_.line_compare() && line + 1 < timing_.display_lines;
+    const bool next_repeats =
+        row_scan_ + 1 < scan_lines_per_row && !split_follows && line + 1 < timing_.display_lines;
     renderer_.Draw(line, FetchFor(), unchanged, next_repeats);
+  }
+  // The line that matches the line compare is still drawn from the running address; the counters
+  // are cleared at its end, so the split shows from the next line on (and a line compare of 0
+  // leaves the frame's first line to the start address).
+  if (split_follows) {
+    row_counter_ = 0;
+    row_scan_ = 0;
+    in_split_ = true;
+    return;
   }
   if (++row_scan_ >= scan_lines_per_row) {
     row_scan_ = 0;
