@@ -23,6 +23,7 @@ inline std::uint64_t AudioFramesUntil(pc::Nanos t) {
 class AudioFeed : public pc::AudioSink {
  public:
   void Add(pc::AudioSink* listener) { listeners_.push_back(listener); }
+  void Remove(pc::AudioSink* listener) { std::erase(listeners_, listener); }
 
   void Audio(std::span<const std::int16_t> frames, std::uint32_t rate_hz) override;
   // A machine without a card plays silence, so that every listener still hears a run of the

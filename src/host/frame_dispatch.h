@@ -24,10 +24,12 @@ class FrameDispatch : public pc::FrameSink {
                 std::optional<std::uint64_t> stop_at_frame);
 
   void Add(pc::FrameSink* sink) { sinks_.push_back(sink); }
+  void Remove(pc::FrameSink* sink) { std::erase(sinks_, sink); }
 
   void FrameBegins(std::uint64_t number, pc::Nanos time) override;
   void FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) override;
 
+  std::uint64_t frames_begun() const { return frames_begun_; }
   std::uint64_t frames_done() const { return frames_done_; }
 
  private:
@@ -36,6 +38,7 @@ class FrameDispatch : public pc::FrameSink {
   std::multiset<std::uint64_t> key_frames_;
   std::optional<std::uint64_t> stop_at_frame_;
   std::vector<pc::FrameSink*> sinks_;
+  std::uint64_t frames_begun_ = 0;
   std::uint64_t frames_done_ = 0;
 };
 

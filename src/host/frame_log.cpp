@@ -25,11 +25,12 @@ std::string FrameLogLine(const pc::FrameRecord& r, std::uint64_t hash) {
   const int n = std::snprintf(
       line, sizeof line,
       "{\"frame\":%" PRIu64 ",\"time_ns\":%" PRIu64
-      ",\"graphics\":%s,\"chain4\":%s,\"start_address\":%u,\"pel_panning\":%u,"
+      ",\"width\":%d,\"height\":%d,\"graphics\":%s,\"chain4\":%s,\"start_address\":%u,\"pel_"
+      "panning\":%u,"
       "\"line_compare\":%u,\"max_scan_line\":%u,\"screen_off\":%s,\"hash\":\"%016" PRIx64 "\"}",
-      r.number, r.time, Bool(r.graphics), Bool(r.chain4), unsigned{r.start_address},
-      unsigned{r.pel_panning}, unsigned{r.line_compare}, unsigned{r.max_scan_line},
-      Bool(r.screen_off), hash);
+      r.number, r.time, r.width, r.height, Bool(r.graphics), Bool(r.chain4),
+      unsigned{r.start_address}, unsigned{r.pel_panning}, unsigned{r.line_compare},
+      unsigned{r.max_scan_line}, Bool(r.screen_off), hash);
   return std::string(line, static_cast<std::size_t>(n));
 }
 

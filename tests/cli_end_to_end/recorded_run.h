@@ -22,6 +22,8 @@ namespace cli_test {
 // One line of --frame-log.
 struct FrameEntry {
   std::int64_t time_ns = 0;
+  int width = 0;
+  int height = 0;
   bool graphics = false;
   bool chain4 = false;
   int start_address = 0;
@@ -60,6 +62,8 @@ inline std::vector<FrameEntry> ParseFrameLog(const std::string& text) {
     using namespace detail;
     frames.push_back({
         .time_ns = std::strtoll(ValueOf(line, "time_ns"), nullptr, 10),
+        .width = IntOf(line, "width"),
+        .height = IntOf(line, "height"),
         .graphics = BoolOf(line, "graphics"),
         .chain4 = BoolOf(line, "chain4"),
         .start_address = IntOf(line, "start_address"),

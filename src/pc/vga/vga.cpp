@@ -7,7 +7,7 @@ namespace pc {
 Vga::Vga(Clock& clock)
     : clock_(clock),
       line_timer_([this](Nanos due) { OnLineStart(due); }),
-      renderer_(memory_, crtc_, attr_, dac_) {
+      renderer_(memory_, seq_, crtc_, attr_, dac_) {
   memory_.Configure(seq_, gc_);
   clock_.Add(line_timer_);
   // The clock starts at the first line of frame 0.
@@ -167,8 +167,12 @@ void Vga::OnLineStart(Nanos due) {
   ++line_;
 }
 
+// A frame takes the width of the mode it begins in; a mode set in the middle of it changes how
+// the lines below are drawn, not the frame's size.
 void Vga::BeginFrame(Nanos time) {
   frame_open_ = true;
+  const int width = attr_.graphics() ? FrameSink::kWidth : FrameSink::kTextWidth;
+  renderer_.BeginFrame(width);
   frame_start_address_ = crtc_.start_address();
   frame_pel_panning_ = attr_.pel_panning();
   row_counter_ = frame_start_address_;
@@ -177,6 +181,8 @@ void Vga::BeginFrame(Nanos time) {
   record_ = FrameRecord{
       .number = frame_number_,
       .time = 0,
+      .width = width,
+      .height = FrameSink::kHeight,
       .graphics = attr_.graphics(),
       .chain4 = seq_.chain4(),
       .start_address = frame_start_address_,
@@ -238,14 +244,31 @@ LineFetch Vga::FetchFor() const {
     fetch.content = LineContent::kOverscan;
     return fetch;
   }
-  // Text is not drawn; nor is 16-colour planar graphics, which nothing here uses.
-  if (!attr_.graphics() || !attr_.eight_bit_color()) return fetch;
+  const int pan = (in_split_ && attr_.split_unpanned()) ? 0 : frame_pel_panning_;
+  if (!attr_.graphics()) return TextFetch(pan);
+  // 16-colour planar graphics is not drawn: nothing here uses it.
+  if (!attr_.eight_bit_color()) return fetch;
   fetch.content = LineContent::kColor256;
   fetch.counter = row_counter_;
-  const int pan = (in_split_ && attr_.split_unpanned()) ? 0 : frame_pel_panning_;
   // Panning counts half-pixels in 256-colour mode: 0, 2, 4, 6 move by 0 to 3 pixels.
   fetch.pan_pixels = (pan & 7) >> 1;
   fetch.chars = timing_.display_dots / seq_.dots_per_char();
+  return fetch;
+}
+
+// The cursor blinks on a 16-frame cycle and blinking characters on a 32-frame one, each half of
+// the cycle on and half off, counted by the card's own frame counter.
+LineFetch Vga::TextFetch(int pan) const {
+  LineFetch fetch;
+  fetch.content = LineContent::kText;
+  fetch.counter = row_counter_;
+  fetch.dots_per_char = seq_.dots_per_char();
+  fetch.chars = timing_.display_dots / fetch.dots_per_char;
+  // In 9-dot text a panning of 8 is the unshifted picture and 0-7 move it 1-8 dots left.
+  fetch.pan_pixels = fetch.dots_per_char == 9 ? (pan >= 8 ? 0 : pan + 1) : pan & 7;
+  fetch.row_scan = crtc_.double_scan() ? row_scan_ >> 1 : row_scan_;
+  fetch.cursor_on = (frame_number_ & 8) == 0;
+  fetch.blink_on = (frame_number_ & 16) == 0;
   return fetch;
 }
 
