@@ -180,5 +180,50 @@ TEST_F(TextDisplay, StartAddressAndMaximumScanLinePickWhatTheScreenShows) {
             0);
 }
 
+// A frame keeps the width of the mode it began in; the lines after a mode set show the new mode,
+// spread over that width, as they span the same part of the monitor.
+TEST_F(TextDisplay, AModeSetInMidFrameChangesTheLinesBelowItAndNotTheFramesSize) {
+  const auto fill_white = [&] {
+    for (std::uint32_t a = 0; a < 64000; ++a) m.memory().Write8(kWindow + a, 15);
+  };
+  const auto every_pixel = [](const FrameCapture& f, int from_line, int to_line, auto want) {
+    int wrong = 0;
+    for (int line = from_line; line < to_line; ++line) {
+      for (int x = 0; x < f.record.width; ++x) wrong += f.Pixel(x, line) != want(x, line);
+    }
+    return wrong;
+  };
+  const auto white = [](int, int) { return Rgb(63, 63, 63); };
+  const auto blank_text = [](int x, int line) {
+    return (line == 13 || line == 14) && x < 9 ? Rgb(42, 42, 42) : 0u;
+  };
+  struct Switch {
+    const char* what;
+    std::uint8_t from, to;
+    int width_then, width_after;
+  };
+  for (const Switch s : {Switch{"graphics to text", 0x13, 0x03, 320, 720},
+                         Switch{"text to graphics", 0x03, 0x13, 720, 320}}) {
+    SCOPED_TRACE(s.what);
+    SetMode(s.from);
+    if (s.from == 0x13) fill_white();
+    // Half way down a frame that began in the first mode (cursor in its visible phase).
+    do {
+      WaitRetraceEnd();
+    } while ((m.vga().frames_done() / 8) % 2 != 0);
+    for (int i = 0; i < 200 * 32; ++i) Status();
+    const int finished = frames.finished;
+    SetMode(s.to);
+    if (s.to == 0x13) fill_white();
+    while (frames.finished == finished) Status();
+    const FrameCapture& mixed = frames;
+    ASSERT_EQ(mixed.record.width, s.width_then);
+    EXPECT_EQ(every_pixel(mixed, 0, 100, s.from == 0x13 ? +white : +blank_text), 0);
+    EXPECT_EQ(every_pixel(mixed, 300, 400, s.to == 0x13 ? +white : +blank_text), 0);
+    const FrameCapture& next = NextFrame();
+    EXPECT_EQ(next.record.width, s.width_after);
+  }
+}
+
 }  // namespace
 }  // namespace vga_card
