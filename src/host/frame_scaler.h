@@ -21,18 +21,22 @@ class FrameScaler {
   void Scale(int width, int height, std::span<const std::uint8_t> rgb, std::uint8_t* out);
 
  private:
-  // For each output index, the first source index it covers and the weights (out of 256) of
-  // that source index and the ones after it.
+  // For each output index, the first source index it covers and the weights (out of 256) of the
+  // `taps` source indices from there on; every output index has the same number of taps, some of
+  // them zero, so the loops over them have a fixed length.
   struct Axis {
     int from = 0;
     int to = 0;
+    int taps = 0;
     std::vector<int> first;
-    std::vector<int> count;
-    std::vector<std::uint16_t> weights;  // `count` of them per output index, in order
-    std::vector<int> offset;             // where each output index's weights begin
+    std::vector<std::uint16_t> weights;  // `taps` a output index
   };
   static Axis MakeAxis(int from, int to);
   const Axis& AxisFor(std::vector<Axis>& cache, int from, int to);
+  template <int kTaps>
+  void Across(const Axis& axis, int height, const std::uint8_t* rgb, int width);
+  template <int kTaps>
+  void Down(const Axis& axis, std::uint8_t* out) const;
 
   int out_width_;
   int out_height_;
