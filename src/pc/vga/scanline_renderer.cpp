@@ -224,15 +224,18 @@ void ScanlineRenderer::FillRow(std::uint8_t* out, std::uint32_t rgb, int pixels)
 template <typename AddressOf>
 void ScanlineRenderer::Fetch(const LineFetch& fetch, int chars, AddressOf address_of,
                              std::uint32_t* groups) const {
+  // Held in locals: a store through `groups` could otherwise be the fetch's counter for all the
+  // compiler knows, and it would be read again after every store.
   const std::uint32_t* planes = memory_.words();
+  const std::uint32_t counter = fetch.counter;
   const int shift = 8 * fetch.pan_pixels;
   if (shift == 0) {
-    for (int k = 0; k < chars; ++k) groups[k] = planes[address_of(fetch.counter + k)];
+    for (int k = 0; k < chars; ++k) groups[k] = planes[address_of(counter + k)];
     return;
   }
-  std::uint32_t current = planes[address_of(fetch.counter)];
+  std::uint32_t current = planes[address_of(counter)];
   for (int k = 0; k < chars; ++k) {
-    const std::uint32_t next = planes[address_of(fetch.counter + k + 1)];
+    const std::uint32_t next = planes[address_of(counter + k + 1)];
     groups[k] = static_cast<std::uint32_t>((std::uint64_t{next} << 32 | current) >> shift);
     current = next;
   }

@@ -17,19 +17,21 @@ namespace pc {
 enum class LineContent : std::uint8_t { kBlack, kOverscan, kColor256, kText };
 
 // What the beam fetches for one scan line.
+// Kept to 16 bytes: the beam compares it with the previous line's on every line.
 struct LineFetch {
   LineContent content = LineContent::kBlack;
+  // Text only: dots a character, the row scan counter, and the blink clocks' phases.
+  std::uint8_t dots_per_char = 8;
+  std::uint8_t row_scan = 0;
+  bool cursor_on : 1 = false;
+  bool blink_on : 1 = false;
   std::uint32_t counter = 0;  // the CRTC address counter at the first character clock
   int pan_pixels = 0;         // 0..3 in 256-colour graphics, dots 0..8 in text
   int chars = 0;              // displayed character clocks
-  // Text only: dots a character, the row scan counter, and the blink clocks' phases.
-  int dots_per_char = 8;
-  int row_scan = 0;
-  bool cursor_on = false;
-  bool blink_on = false;
 
   bool operator==(const LineFetch&) const = default;
 };
+static_assert(sizeof(LineFetch) == 16);
 
 class ScanlineRenderer {
  public:

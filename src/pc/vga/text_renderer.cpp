@@ -40,8 +40,9 @@ int TextRenderer::FetchCells(const LineFetch& fetch, Cell* cells) const {
       static_cast<std::uint16_t>(crtc_.cursor_location() + crtc_.cursor_skew());
   const std::uint32_t map_a = seq_.character_map_a() + scan;
   const std::uint32_t map_b = seq_.character_map_b() + scan;
+  const std::uint32_t first = fetch.counter;
   for (int k = 0; k < count; ++k) {
-    const std::uint32_t counter = fetch.counter + k;
+    const std::uint32_t counter = first + k;
     const std::uint32_t pair = planes[crtc_.MemoryAddress(counter)];
     const std::uint32_t code = pair & 0xFF;
     const std::uint32_t attribute = (pair >> 8) & 0xFF;

@@ -262,11 +262,12 @@ LineFetch Vga::TextFetch(int pan) const {
   LineFetch fetch;
   fetch.content = LineContent::kText;
   fetch.counter = row_counter_;
-  fetch.dots_per_char = seq_.dots_per_char();
-  fetch.chars = timing_.display_dots / fetch.dots_per_char;
+  const int dots = seq_.dots_per_char();
+  fetch.dots_per_char = static_cast<std::uint8_t>(dots);
+  fetch.chars = timing_.display_dots / dots;
   // In 9-dot text a panning of 8 is the unshifted picture and 0-7 move it 1-8 dots left.
-  fetch.pan_pixels = fetch.dots_per_char == 9 ? (pan >= 8 ? 0 : pan + 1) : pan & 7;
-  fetch.row_scan = crtc_.double_scan() ? row_scan_ >> 1 : row_scan_;
+  fetch.pan_pixels = dots == 9 ? (pan >= 8 ? 0 : pan + 1) : pan & 7;
+  fetch.row_scan = static_cast<std::uint8_t>(crtc_.double_scan() ? row_scan_ >> 1 : row_scan_);
   fetch.cursor_on = (frame_number_ & 8) == 0;
   fetch.blink_on = (frame_number_ & 16) == 0;
   return fetch;
