@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   libsdl2-dev libpng-dev libxxhash-dev libcli11-dev
   ffmpeg xvfb xauth time
-  python3 python3-numpy python3-pil fonts-dejavu-core
+  python3 python3-numpy python3-pil fonts-dejavu-core xfonts-terminus
 )
 missing=()
 for p in "${packages[@]}"; do

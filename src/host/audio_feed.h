@@ -28,6 +28,7 @@ class AudioFeed : public pc::AudioSink {
   void Add(pc::AudioSink* listener) { listeners_.push_back(listener); }
   // The sound from virtual time `t` on goes to the listeners; what came before is dropped.
   void StartAt(pc::Nanos t);
+  void Remove(pc::AudioSink* listener) { std::erase(listeners_, listener); }
 
   void Audio(std::span<const std::int16_t> frames, std::uint32_t rate_hz) override;
   // A machine without a card plays silence, so that every listener still hears a run of the

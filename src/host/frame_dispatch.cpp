@@ -22,6 +22,7 @@ void FrameDispatch::FrameBegins(std::uint64_t number, pc::Nanos time) {
   if (stop_.unwinding()) return;
   if (stop_at_frame_ && number >= *stop_at_frame_) stop_.Request(StopReason::kFrameLimit);
   stop_.ThrowIfRequested();
+  ++frames_begun_;
   for (std::size_t n = key_frames_.count(number); n > 0; --n) {
     machine_.bios().PushKey(kScriptedKeyScan, kScriptedKeyAscii);
   }

@@ -34,6 +34,7 @@ class FrameDispatch : public pc::FrameSink {
                 std::function<void(pc::Nanos time)> started);
 
   void Add(pc::FrameSink* sink) { sinks_.push_back(sink); }
+  void Remove(pc::FrameSink* sink) { std::erase(sinks_, sink); }
 
   void FrameBegins(std::uint64_t number, pc::Nanos time) override;
   bool WantsPixels(std::uint64_t number) const override;
@@ -41,6 +42,7 @@ class FrameDispatch : public pc::FrameSink {
   void FrameDoneVersioned(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb,
                           std::span<const std::uint32_t> row_versions) override;
 
+  std::uint64_t frames_begun() const { return frames_begun_; }
   // Every frame the display finished, passed on or not.
   std::uint64_t frames_done() const { return frames_done_; }
   bool started() const { return started_; }
@@ -57,6 +59,7 @@ class FrameDispatch : public pc::FrameSink {
   std::function<void(pc::Nanos)> on_start_;
   bool started_ = false;
   std::vector<pc::FrameSink*> sinks_;
+  std::uint64_t frames_begun_ = 0;
   std::uint64_t frames_done_ = 0;
 };
 

@@ -15,7 +15,7 @@
 
 namespace host {
 
-// XXH3-64 of a frame's RGB bytes.
+// XXH3-64 of a frame's RGB bytes, at the frame's own size.
 std::uint64_t FrameHash(std::span<const std::uint8_t> rgb);
 
 // The line for one frame, without its line end.

@@ -35,6 +35,15 @@ void Recordings::Started(pc::Machine& machine) {
   if (io_trace_) machine.SetIoTrace(io_trace_.get());
 }
 
+void Recordings::EndWithProgram(pc::Machine& machine, FrameDispatch& frames, AudioFeed& audio) {
+  for (pc::FrameSink* sink :
+       std::initializer_list<pc::FrameSink*>{frame_log_.get(), frames_.get(), screenshots_.get()}) {
+    if (sink) frames.Remove(sink);
+  }
+  if (wav_) audio.Remove(wav_.get());
+  if (io_trace_) machine.SetIoTrace(nullptr);
+}
+
 std::vector<Recording*> Recordings::All() {
   std::vector<Recording*> all;
   for (Recording* r :

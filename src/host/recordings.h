@@ -24,6 +24,10 @@ class Recordings {
   void Connect(FrameDispatch& frames, AudioFeed& audio, const SceneTimeline& scenes);
   // The run reached the point from which it is recorded.
   void Started(pc::Machine& machine);
+  // The program has ended: every recording but the video stops being fed, so logs and exports end
+  // where the program does while the video goes on showing the last screen.
+  void EndWithProgram(pc::Machine& machine, FrameDispatch& frames, AudioFeed& audio);
+  bool has_video() const { return video_ != nullptr; }
   // Completes every recording; the first failure is reported.
   bool Finish(std::string& error);
   // Drops every recording and what it wrote.

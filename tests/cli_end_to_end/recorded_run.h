@@ -24,6 +24,8 @@ namespace cli_test {
 struct FrameEntry {
   std::int64_t time_ns = 0;
   std::string scene;
+  int width = 0;
+  int height = 0;
   bool graphics = false;
   bool chain4 = false;
   int start_address = 0;
@@ -70,6 +72,8 @@ inline std::vector<FrameEntry> ParseFrameLog(const std::string& text) {
     frames.push_back({
         .time_ns = std::strtoll(ValueOf(line, "time_ns"), nullptr, 10),
         .scene = StringOf(line, "scene"),
+        .width = IntOf(line, "width"),
+        .height = IntOf(line, "height"),
         .graphics = BoolOf(line, "graphics"),
         .chain4 = BoolOf(line, "chain4"),
         .start_address = IntOf(line, "start_address"),

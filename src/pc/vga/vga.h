@@ -21,10 +21,11 @@ namespace pc {
 struct FrameRecord {
   std::uint64_t number = 0;  // 0 is the first frame after power-on
   Nanos time = 0;            // when the frame's last displayed line was drawn
-  // The frame's own size in pixels: 320 x 400 in the graphics modes, 720 x 400 in text mode.
+  // The frame's own size in pixels: 320 x 400 in the graphics modes, 720 x 400 in text mode, as
+  // the mode stood when the frame began (the other fields are as it ended).
   int width = 320;
   int height = 400;
-  bool graphics = false;  // false: a text mode (shown black)
+  bool graphics = false;  // false: a text mode
   bool chain4 = false;
   std::uint16_t start_address = 0;
   std::uint8_t pel_panning = 0;
@@ -128,6 +129,7 @@ class Vga : public IoDevice, public VideoWindow {
   void FinishFrame(Nanos time);
   void DrawLine(int line);
   LineFetch FetchFor() const;
+  LineFetch TextFetch(int pan) const;
 
   Clock& clock_;
   Timer line_timer_;
