@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/frame_log.h"
+#include "host/frame_scaler.h"
 #include "host/io_trace.h"
 #include "host/wav_writer.h"
 
@@ -84,5 +85,23 @@ void BM_FrameCopy(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * rgb.size()));
 }
 BENCHMARK(BM_FrameCopy);
+
+}  // namespace
+
+namespace {
+
+// One frame brought to the video's picture size: a graphics frame and a text frame at --scale 2.
+void BM_VideoFrameScale(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  std::vector<std::uint8_t> rgb(std::size_t{3} * width * pc::FrameSink::kHeight);
+  for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(i * 31 / 7);
+  host::FrameScaler scaler(640, 480);
+  std::vector<std::uint8_t> out(scaler.out_bytes());
+  for (auto _ : state) {
+    scaler.Scale(width, pc::FrameSink::kHeight, rgb, out.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_VideoFrameScale)->Arg(320)->Arg(720);
 
 }  // namespace

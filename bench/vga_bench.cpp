@@ -86,6 +86,25 @@ void BM_FramesUnchainedSplit(benchmark::State& state) {
 }
 BENCHMARK(BM_FramesUnchainedSplit);
 
+// Mode 03h with every cell in use, one cell rewritten each frame: what the held end screen and
+// the window's text frames cost (720 x 400, glyph lines, the cursor).
+void BM_FramesText(benchmark::State& state) {
+  pc::Machine m(pc::MachineConfig{.gus_base = std::nullopt});
+  for (std::uint32_t cell = 0; cell < 80 * 25; ++cell) {
+    m.memory().Write16(0xB8000 + 2 * cell, static_cast<std::uint16_t>(0x0700 | (33 + cell % 90)));
+  }
+  DiscardFrames sink;
+  m.vga().AttachFrameSink(&sink);
+  std::uint8_t code = 0;
+  for (auto _ : state) {
+    m.memory().Write8(0xB8000 + 2 * (code % 2000u), code);
+    ++code;
+    m.clock().advance(kFrameNs);
+  }
+  state.counters["frames/s"] = benchmark::Counter(double(sink.frames), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FramesText);
+
 // The intro's real frame clock: the status port polled once per bus cycle through a frame.
 void BM_FramesMode13Polled(benchmark::State& state) {
   pc::Machine m(pc::MachineConfig{.gus_base = std::nullopt});

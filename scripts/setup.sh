@@ -7,8 +7,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libbenchmark-dev
   libsdl2-dev libpng-dev libxxhash-dev libcli11-dev
-  ffmpeg xvfb xauth
-  python3 python3-numpy python3-pil fonts-dejavu-core
+  ffmpeg xvfb xauth time
+  python3 python3-numpy python3-pil fonts-dejavu-core xfonts-terminus
   chromium
 )
 # The browser tests run on Node.js; one installed from elsewhere brings its own npm and is kept.

@@ -4,6 +4,7 @@
 #include "driver/lens_scene.h"
 #include "driver/plasma_scene.h"
 #include "driver/rotozoom_scene.h"
+#include "driver/scenes.h"
 #include "driver/scroller_scene.h"
 
 namespace driver {
@@ -19,15 +20,20 @@ void MainSequence(SceneContext& ctx, const MusicControlData& music) {
   StartMusic(ctx, music);
   ctx.vga.SetMode13();
 
+  ctx.machine.Mark(kRotozoomScene);
   RotozoomScene(ctx);
+  ctx.machine.Mark(kPlasmaScene);
   PlasmaScene(ctx);
 
   // The last plasma frame becomes the lens scene's background.
+  ctx.machine.Mark(kLensScene);
   rt.Move(pc::FarPtr{vga::kScreenSegment, 0}, ctx.catalogue.CaptureArea(), vga::kScreenBytes);
   LensScene(ctx, ctx.catalogue.CaptureParagraph());
 
   ctx.vga.ClearScreen();
+  ctx.machine.Mark(kScrollerScene);
   ScrollerScene(ctx);
+  ctx.machine.Mark(kEndScene);
   StopMusic(ctx, music);
 
   ctx.vga.SetTextMode();

@@ -22,7 +22,13 @@ inline std::uint64_t AudioFramesUntil(pc::Nanos t) {
 
 class AudioFeed : public pc::AudioSink {
  public:
+  // `held`: nothing is passed on until StartAt says from when.
+  explicit AudioFeed(bool held = false) : held_(held) {}
+
   void Add(pc::AudioSink* listener) { listeners_.push_back(listener); }
+  // The sound from virtual time `t` on goes to the listeners; what came before is dropped.
+  void StartAt(pc::Nanos t);
+  void Remove(pc::AudioSink* listener) { std::erase(listeners_, listener); }
 
   void Audio(std::span<const std::int16_t> frames, std::uint32_t rate_hz) override;
   // A machine without a card plays silence, so that every listener still hears a run of the
@@ -38,11 +44,14 @@ class AudioFeed : public pc::AudioSink {
   void Resample(std::span<const std::int16_t> frames, std::uint32_t rate_hz);
 
   std::vector<pc::AudioSink*> listeners_;
-  std::uint64_t delivered_ = 0;
+  std::uint64_t delivered_ = 0;  // counted from time 0, heard or dropped
+  bool held_ = false;
+  std::uint64_t first_heard_ = 0;
   bool closed_ = false;
-  // Resampling state: where the next output frame lies, in input frames from the start of the
-  // next chunk (-1 is the last frame of the previous one, kept in `last_`).
-  double position_ = 0;
+  // Resampling state: where the next output frame lies, counted in 1/kAudioRateHz of an input
+  // frame from the start of the next chunk (-kAudioRateHz is the last frame of the previous one,
+  // kept in `last_`). In those units a step of one output frame is the input rate itself, exactly.
+  std::int64_t position_ = 0;
   std::int16_t last_[kAudioChannels] = {0, 0};
   std::vector<std::int16_t> converted_;
 };

@@ -45,7 +45,7 @@ pc::Nanos AudioOut::Now() {
   const std::uint64_t queued = queued_frames_.load();
   const std::uint64_t waiting = SDL_GetQueuedAudioSize(device_) / kBytesPerFrame;
   const std::uint64_t played = queued > waiting ? queued - waiting : 0;
-  return played * pc::kNanosPerSecond / kAudioRateHz;
+  return base_ns_ + played * pc::kNanosPerSecond / kAudioRateHz;
 }
 
 }  // namespace host

@@ -21,11 +21,14 @@ class AudioOut : public pc::AudioSink, public Presentation {
 
   void Audio(std::span<const std::int16_t> frames, std::uint32_t rate_hz) override;
   pc::Nanos Now() override;
+  // Only before any sound of the run was queued.
+  void Rebase(pc::Nanos t) override { base_ns_ = t; }
 
  private:
   explicit AudioOut(SDL_AudioDeviceID device) : device_(device) {}
   SDL_AudioDeviceID device_;
   std::atomic<std::uint64_t> queued_frames_{0};
+  std::atomic<pc::Nanos> base_ns_{0};
 };
 
 }  // namespace host

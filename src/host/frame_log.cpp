@@ -20,16 +20,17 @@ std::uint64_t FrameHash(std::span<const std::uint8_t> rgb) {
   return XXH3_64bits_dispatch(rgb.data(), rgb.size());
 }
 
-std::string FrameLogLine(const pc::FrameRecord& r, std::uint64_t hash) {
+std::string FrameLogLine(const pc::FrameRecord& r, std::string_view scene, std::uint64_t hash) {
   char line[320];
   const int n = std::snprintf(
       line, sizeof line,
       "{\"frame\":%" PRIu64 ",\"time_ns\":%" PRIu64
-      ",\"graphics\":%s,\"chain4\":%s,\"start_address\":%u,\"pel_panning\":%u,"
-      "\"line_compare\":%u,\"max_scan_line\":%u,\"screen_off\":%s,\"hash\":\"%016" PRIx64 "\"}",
-      r.number, r.time, Bool(r.graphics), Bool(r.chain4), unsigned{r.start_address},
-      unsigned{r.pel_panning}, unsigned{r.line_compare}, unsigned{r.max_scan_line},
-      Bool(r.screen_off), hash);
+      ",\"scene\":\"%.*s\",\"width\":%d,\"height\":%d,\"graphics\":%s,\"chain4\":%s,"
+      "\"start_address\":%u,\"pel_panning\":%u,\"line_compare\":%u,\"max_scan_line\":%u,"
+      "\"screen_off\":%s,\"hash\":\"%016" PRIx64 "\"}",
+      r.number, r.time, static_cast<int>(scene.size()), scene.data(), r.width, r.height,
+      Bool(r.graphics), Bool(r.chain4), unsigned{r.start_address}, unsigned{r.pel_panning},
+      unsigned{r.line_compare}, unsigned{r.max_scan_line}, Bool(r.screen_off), hash);
   return std::string(line, static_cast<std::size_t>(n));
 }
 
@@ -40,7 +41,13 @@ std::unique_ptr<FrameLog> FrameLog::Create(const std::string& path, std::string&
 }
 
 void FrameLog::FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) {
-  const std::string line = FrameLogLine(record, FrameHash(rgb));
+  FrameDoneVersioned(record, rgb, {});
+}
+
+void FrameLog::FrameDoneVersioned(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb,
+                                  std::span<const std::uint32_t> row_versions) {
+  const std::string line = FrameLogLine(record, scenes_ ? scenes_->current() : std::string_view{},
+                                        hasher_.Hash(rgb, row_versions));
   std::fwrite(line.data(), 1, line.size(), file_->stream());
   std::fputc('\n', file_->stream());
 }

@@ -7,28 +7,38 @@
 #include <span>
 #include <string>
 
+#include "host/frame_hasher.h"
 #include "host/pending_file.h"
 #include "host/recording.h"
+#include "host/scene_timeline.h"
 #include "pc/vga/vga.h"
 
 namespace host {
 
-// XXH3-64 of a frame's RGB bytes.
+// XXH3-64 of a frame's RGB bytes, at the frame's own size.
 std::uint64_t FrameHash(std::span<const std::uint8_t> rgb);
 
 // The line for one frame, without its line end.
-std::string FrameLogLine(const pc::FrameRecord& record, std::uint64_t hash);
+std::string FrameLogLine(const pc::FrameRecord& record, std::string_view scene, std::uint64_t hash);
 
 class FrameLog : public pc::FrameSink, public Recording {
  public:
   static std::unique_ptr<FrameLog> Create(const std::string& path, std::string& error);
 
+  // Where each frame's scene comes from; without one the field is empty.
+  void WatchScenes(const SceneTimeline* scenes) { scenes_ = scenes; }
+
   void FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) override;
+  void FrameDoneVersioned(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb,
+                          std::span<const std::uint32_t> row_versions) override;
   bool Finish(std::string& error) override { return file_->Commit(error); }
 
  private:
   explicit FrameLog(std::unique_ptr<PendingFile> file) : file_(std::move(file)) {}
   std::unique_ptr<PendingFile> file_;
+  const SceneTimeline* scenes_ = nullptr;
+  // Frames that differ in a few rows are hashed for the cost of those rows.
+  FrameHasher hasher_;
 };
 
 }  // namespace host

@@ -7,9 +7,10 @@
 
 namespace host {
 
-bool WriteFramePng(FILE* stream, std::span<const std::uint8_t> rgb, std::string& error) {
-  const PngImage image{pc::FrameSink::kWidth, pc::FrameSink::kHeight, rgb, {},
-                       kFramePixelWidth,      kFramePixelHeight};
+bool WriteFramePng(FILE* stream, const pc::FrameRecord& record, std::span<const std::uint8_t> rgb,
+                   std::string& error) {
+  const PixelShape shape = FramePixelShape(record.width, record.height);
+  const PngImage image{record.width, record.height, rgb, {}, shape.width, shape.height};
   return WritePng(stream, image, PngCompression::kFast, error);
 }
 
@@ -31,7 +32,7 @@ void FramesDirectory::FrameDone(const pc::FrameRecord& record, std::span<const s
   if (!error_.empty()) return;
   auto file = PendingFile::Create(dir_ + "/" + FileName(record.number), error_);
   if (!file) return;
-  if (!WriteFramePng(file->stream(), rgb, error_)) {
+  if (!WriteFramePng(file->stream(), record, rgb, error_)) {
     error_ = "cannot write " + file->path() + ": " + error_;
     return;
   }
@@ -54,11 +55,18 @@ std::unique_ptr<Screenshots> Screenshots::Create(const std::vector<Screenshot>& 
   return shots;
 }
 
+bool Screenshots::WantsPixels(std::uint64_t number) const {
+  for (const Shot& shot : shots_) {
+    if (shot.frame == number && shot.file) return true;
+  }
+  return false;
+}
+
 void Screenshots::FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) {
   for (Shot& shot : shots_) {
     if (shot.frame != record.number || !shot.file) continue;
     std::string error;
-    if (!WriteFramePng(shot.file->stream(), rgb, error)) {
+    if (!WriteFramePng(shot.file->stream(), record, rgb, error)) {
       error = "cannot write " + shot.file->path() + ": " + error;
     } else {
       shot.file->Commit(error);

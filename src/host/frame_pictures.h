@@ -13,8 +13,10 @@
 
 namespace host {
 
-// The frame's picture as a PNG: 320 x 400, RGB, with the pixel shape of the 4:3 screen.
-bool WriteFramePng(FILE* stream, std::span<const std::uint8_t> rgb, std::string& error);
+// The frame's picture as a PNG at its own size (320 x 400, or 720 x 400 in text mode), RGB, with
+// the pixel shape of the 4:3 screen.
+bool WriteFramePng(FILE* stream, const pc::FrameRecord& record, std::span<const std::uint8_t> rgb,
+                   std::string& error);
 
 class FramesDirectory : public pc::FrameSink, public Recording {
  public:
@@ -36,6 +38,7 @@ class Screenshots : public pc::FrameSink, public Recording {
   static std::unique_ptr<Screenshots> Create(const std::vector<Screenshot>& wanted,
                                              std::string& error);
 
+  bool WantsPixels(std::uint64_t number) const override;
   void FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) override;
   bool Finish(std::string& error) override;
 

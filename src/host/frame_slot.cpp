@@ -5,7 +5,7 @@
 namespace host {
 
 FrameSlot::FrameSlot() {
-  for (Held& h : frames_) h.rgb.resize(pc::FrameSink::kRgbBytes);
+  for (Held& h : frames_) h.frame.rgb.reserve(pc::FrameSink::kMaxRgbBytes);
 }
 
 void FrameSlot::FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) {
@@ -15,10 +15,12 @@ void FrameSlot::FrameDone(const pc::FrameRecord& record, std::span<const std::ui
                         [](const Held& a, const Held& b) { return a.serial < b.serial; });
   oldest.serial = next_serial_++;
   oldest.time = record.time;
-  std::copy(rgb.begin(), rgb.end(), oldest.rgb.begin());
+  oldest.frame.width = record.width;
+  oldest.frame.height = record.height;
+  oldest.frame.rgb.assign(rgb.begin(), rgb.end());
 }
 
-bool FrameSlot::TakeDue(pc::Nanos presented_time, std::vector<std::uint8_t>& rgb) {
+bool FrameSlot::TakeDue(pc::Nanos presented_time, ShownFrame& frame) {
   std::lock_guard lock(mutex_);
   const Held* best = nullptr;
   for (const Held& h : frames_) {
@@ -29,7 +31,9 @@ bool FrameSlot::TakeDue(pc::Nanos presented_time, std::vector<std::uint8_t>& rgb
   }
   if (best == nullptr) return false;
   taken_serial_ = best->serial;
-  rgb.assign(best->rgb.begin(), best->rgb.end());
+  frame.width = best->frame.width;
+  frame.height = best->frame.height;
+  frame.rgb.assign(best->frame.rgb.begin(), best->frame.rgb.end());
   return true;
 }
 

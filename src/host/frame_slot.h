@@ -11,6 +11,13 @@
 
 namespace host {
 
+// A frame as the window gets it: its size and its RGB bytes.
+struct ShownFrame {
+  int width = pc::FrameSink::kWidth;
+  int height = pc::FrameSink::kHeight;
+  std::vector<std::uint8_t> rgb;
+};
+
 class FrameSlot : public pc::FrameSink {
  public:
   FrameSlot();
@@ -19,8 +26,8 @@ class FrameSlot : public pc::FrameSink {
   void FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) override;
 
   // On the window's thread: the newest frame whose time has come, if it is newer than the last
-  // one taken; copied into `rgb`.
-  bool TakeDue(pc::Nanos presented_time, std::vector<std::uint8_t>& rgb);
+  // one taken; copied into `frame`.
+  bool TakeDue(pc::Nanos presented_time, ShownFrame& frame);
 
  private:
   // A few frames of lead: the machine runs ahead of what is heard by the audio queue's length.
@@ -28,7 +35,7 @@ class FrameSlot : public pc::FrameSink {
   struct Held {
     std::uint64_t serial = 0;  // 0: empty
     pc::Nanos time = 0;
-    std::vector<std::uint8_t> rgb;
+    ShownFrame frame;
   };
   std::mutex mutex_;
   std::array<Held, kFrames> frames_;

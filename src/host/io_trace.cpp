@@ -59,6 +59,14 @@ void IoTrace::Access(pc::Nanos time, pc::IoDirection dir, int width, std::uint16
   }
 }
 
+// The same lines as `count` calls of Access: the run joins the held read or starts one.
+void IoTrace::RepeatedReads(pc::Nanos first_time, int width, std::uint16_t port,
+                            std::uint16_t value, std::uint64_t count) {
+  if (count == 0) return;
+  Access(first_time, pc::IoDirection::kIn, width, port, value);
+  held_.count += count - 1;
+}
+
 void IoTrace::WriteLine(pc::Nanos time, pc::IoDirection dir, int width, std::uint16_t port,
                         std::uint16_t value, std::uint64_t repeats) {
   if (buffer_.size() - used_ < kMaxLineBytes) Drain();

@@ -24,6 +24,8 @@ class IoTrace : public pc::IoTraceSink, public Recording {
 
   void Access(pc::Nanos time, pc::IoDirection dir, int width, std::uint16_t port,
               std::uint16_t value) override;
+  void RepeatedReads(pc::Nanos first_time, int width, std::uint16_t port, std::uint16_t value,
+                     std::uint64_t count) override;
   // Writes out what is held back; the stream is then complete.
   void Flush();
   bool Finish(std::string& error) override;

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "driver/scenes.h"
+
 namespace host {
 
 namespace {
@@ -55,6 +57,24 @@ std::optional<BeamViewRequest> ParseBeamView(std::string_view text) {
     request.directory = true;
   }
   return request;
+}
+
+std::string SceneList() {
+  std::string names;
+  for (std::string_view name : driver::kSceneNames) {
+    if (!names.empty()) names += ", ";
+    names += name;
+  }
+  return names;
+}
+
+// A scene by its name, or a frame by its number.
+std::optional<StartPoint> ParseStartPoint(std::string_view text) {
+  for (std::string_view name : driver::kSceneNames) {
+    if (text == name) return StartPoint{std::string(name), 0};
+  }
+  if (const auto frame = ParseFrameNumber(text)) return StartPoint{{}, *frame};
+  return std::nullopt;
 }
 
 std::string OneLine(std::string text) {
@@ -143,6 +163,19 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       ->type_name("KB")
       ->check(CLI::Range(1u, 640u));
 
+  std::string start_text;
+  app.add_option("--start-at", start_text,
+                 "Begin the window and the recordings at a scene or a frame; what comes before "
+                 "runs unseen")
+      ->type_name("SCENE|N")
+      ->check([](const std::string& text) -> std::string {
+        return ParseStartPoint(text) ? ""
+                                     : "expected a scene (" + SceneList() +
+                                           ") or a frame number, not \"" + text + "\"";
+      });
+  app.add_flag("--list-scenes", o.list_scenes,
+               "Print each scene's frames and times from a headless run");
+
   app.add_option("--export-module", o.export_module_path, "Write the song as a module file; no run")
       ->type_name("FILE");
   app.add_option("--export-assets", o.export_assets_dir, "Write every asset into DIR; no run")
@@ -179,6 +212,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     std::uint64_t last = 0;
     for (const BeamViewRequest& r : o.beam_views) last = std::max(last, r.last);
     o.stop_after_frames = last + 1;
+  }
+  if (!start_text.empty()) o.start_at = ParseStartPoint(start_text);
+  if (o.list_scenes && (o.records() || !o.wav_path.empty() || o.start_at || o.fullscreen)) {
+    return Refuse("--list-scenes: it records nothing and shows no window");
   }
   if (o.fullscreen && o.records()) return Refuse("--fullscreen: the recordings run without window");
 

@@ -23,6 +23,13 @@ struct BeamViewRequest {
 
 enum class VideoFormat { kMp4, kMkv, kWebm };
 
+// Where the recordings and the window begin: the first frame of a scene, or a frame by number.
+// What runs before it runs headless and is not recorded.
+struct StartPoint {
+  std::string scene;  // empty: `frame` holds
+  std::uint64_t frame = 0;
+};
+
 struct Options {
   bool fullscreen = false;
   int scale = 2;
@@ -44,6 +51,10 @@ struct Options {
   std::string export_module_path;
   std::string export_assets_dir;
 
+  std::optional<StartPoint> start_at;
+  // Prints the scenes of a headless run instead of recording anything.
+  bool list_scenes = false;
+
   // A debugging aid: ends the run as the beam starts this frame, as if the intro had ended.
   std::optional<std::uint64_t> stop_after_frames;
 
@@ -53,7 +64,7 @@ struct Options {
            !frame_log_path.empty() || !io_trace_path.empty() || !beam_views.empty();
   }
   // Every recording implies a run without window; --wav alone does not.
-  bool windowed() const { return !headless && !records(); }
+  bool windowed() const { return !headless && !records() && !list_scenes; }
   VideoFormat video_format() const;
 };
 

@@ -12,6 +12,11 @@ pc::Nanos WallClockPresentation::Now() {
       std::chrono::duration_cast<std::chrono::nanoseconds>(now - *start_).count());
 }
 
+void WallClockPresentation::Rebase(pc::Nanos t) {
+  std::lock_guard lock(mutex_);
+  start_ = std::chrono::steady_clock::now() - std::chrono::nanoseconds(t);
+}
+
 void HoldBack(pc::Nanos machine_now, Presentation& presentation, const StopSwitch& stop) {
   for (;;) {
     const pc::Nanos presented = presentation.Now();

@@ -17,11 +17,14 @@ class Presentation {
  public:
   virtual ~Presentation() = default;
   virtual pc::Nanos Now() = 0;
+  // What is presented from now on begins at virtual time `t` (a run that starts part way in).
+  virtual void Rebase(pc::Nanos t) = 0;
 };
 
 class WallClockPresentation : public Presentation {
  public:
   pc::Nanos Now() override;
+  void Rebase(pc::Nanos t) override;
 
  private:
   std::mutex mutex_;

@@ -4,8 +4,16 @@
 #include <zlib.h>
 
 #include <csetjmp>
+#include <numeric>
 
 namespace host {
+
+PixelShape FramePixelShape(int frame_width, int frame_height) {
+  const int across = 4 * frame_height;
+  const int down = 3 * frame_width;
+  const int common = std::gcd(across, down);
+  return {across / common, down / common};
+}
 
 namespace {
 

@@ -23,8 +23,12 @@ enum class PngCompression { kFast, kSmall };
 
 bool WritePng(FILE* stream, const PngImage& image, PngCompression compression, std::string& error);
 
-// The display's frame of 320 x 400 scan lines is seen at 4:3, so each pixel is 5:3 wide.
-inline constexpr int kFramePixelWidth = 5;
-inline constexpr int kFramePixelHeight = 3;
+// A frame of the display is seen at 4:3 whatever its size: a pixel of a 320 x 400 frame is 5:3
+// wide, one of a 720 x 400 text frame 20:27.
+struct PixelShape {
+  int width;
+  int height;
+};
+PixelShape FramePixelShape(int frame_width, int frame_height);
 
 }  // namespace host

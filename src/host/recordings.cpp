@@ -22,25 +22,40 @@ bool Recordings::Open(const Options& o, std::string& error) {
   return opened;
 }
 
-void Recordings::Connect(pc::Machine& machine, FrameDispatch& frames, AudioFeed& audio) {
+void Recordings::Connect(FrameDispatch& frames, AudioFeed& audio, const SceneTimeline& scenes) {
+  if (frame_log_) frame_log_->WatchScenes(&scenes);
   for (pc::FrameSink* sink : std::initializer_list<pc::FrameSink*>{
            frame_log_.get(), frames_.get(), screenshots_.get(), video_.get()}) {
     if (sink) frames.Add(sink);
   }
   if (wav_) audio.Add(wav_.get());
   if (video_) audio.Add(video_.get());
+  if (beam_views_) {
+    beam_views_->collector().WatchScenes(&scenes);
+    frames.Add(&beam_views_->collector());
+  }
+}
+
+void Recordings::Started(pc::Machine& machine) {
   if (io_trace_) traces_.Add(io_trace_.get());
   if (beam_views_) {
-    FrameCollector& collector = beam_views_->collector();
-    collector.Connect(machine);
-    frames.Add(&collector);
-    traces_.Add(&collector);
+    beam_views_->collector().Connect(machine);
+    traces_.Add(&beam_views_->collector());
   }
   machine.SetIoTrace(traces_.Sink());
 }
 
-void Recordings::RunEnded(pc::Nanos time) {
-  if (beam_views_) beam_views_->collector().RunEnded(time);
+void Recordings::EndWithProgram(pc::Machine& machine, FrameDispatch& frames, AudioFeed& audio) {
+  for (pc::FrameSink* sink :
+       std::initializer_list<pc::FrameSink*>{frame_log_.get(), frames_.get(), screenshots_.get()}) {
+    if (sink) frames.Remove(sink);
+  }
+  if (wav_) audio.Remove(wav_.get());
+  if (beam_views_) {
+    beam_views_->collector().RunEnded(machine.clock().now());
+    frames.Remove(&beam_views_->collector());
+  }
+  if (traces_.Sink()) machine.SetIoTrace(nullptr);
 }
 
 std::vector<Recording*> Recordings::All() {

@@ -23,9 +23,13 @@ class Recordings {
  public:
   // On failure nothing is left behind and `error` says why in one line.
   bool Open(const Options& options, std::string& error);
-  void Connect(pc::Machine& machine, FrameDispatch& frames, AudioFeed& audio);
-  // The machine stopped at `time`, for whatever was still waiting on the frame then shown.
-  void RunEnded(pc::Nanos time);
+  void Connect(FrameDispatch& frames, AudioFeed& audio, const SceneTimeline& scenes);
+  // The run reached the point from which it is recorded.
+  void Started(pc::Machine& machine);
+  // The program has ended: every recording but the video stops being fed, so logs and exports end
+  // where the program does while the video goes on showing the last screen.
+  void EndWithProgram(pc::Machine& machine, FrameDispatch& frames, AudioFeed& audio);
+  bool has_video() const { return video_ != nullptr; }
   // Completes every recording; the first failure is reported.
   bool Finish(std::string& error);
   // Drops every recording and what it wrote.

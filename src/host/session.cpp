@@ -6,6 +6,7 @@
 #include <exception>
 #include <thread>
 
+#include "driver/scenes.h"
 #include "host/audio_feed.h"
 #include "host/audio_out.h"
 #include "host/frame_dispatch.h"
@@ -23,8 +24,11 @@ namespace host {
 
 namespace {
 
-// After the program ends, the window stays until what was queued has been heard, but no longer.
+// After the last screen is let go, the window stays until what was queued has been heard, but no
+// longer.
 constexpr auto kLongestDrain = std::chrono::milliseconds(500);
+// How long a video goes on showing the screen the program left, so that it ends on the end screen.
+constexpr pc::Nanos kVideoEndHoldNs = 5 * pc::kNanosPerSecond;
 // How far the card's output may lag behind the clock before the gap is taken for silence.
 constexpr pc::Nanos kCardSlackNs = 2 * kHostTickNs;
 
@@ -81,10 +85,14 @@ class MachineRun {
       : machine_(ConfigFor(o)),
         stop_(stop),
         recordings_(recordings),
-        frames_(machine_, stop, o.key_at_frames, o.stop_after_frames),
+        scenes_(driver::kSceneNames.front()),
+        frames_(machine_, stop, scenes_, {o.key_at_frames, o.stop_after_frames, o.start_at},
+                [this](pc::Nanos time) { Started(time); }),
+        audio_(/*held=*/o.start_at.has_value()),
         window_(window),
         tick_(machine_, [this](pc::Nanos now) { OnTick(now); }) {
-    recordings.Connect(machine_, frames_, audio_);
+    machine_.SetMarkSink(&scenes_);
+    recordings.Connect(frames_, audio_, scenes_);
     if (window_) {
       frames_.Add(&window_->frames);
       if (window_->audio_out) audio_.Add(window_->audio_out);
@@ -100,6 +108,7 @@ class MachineRun {
   }
 
   ~MachineRun() {
+    machine_.SetMarkSink(nullptr);
     machine_.SetIoTrace(nullptr);
     machine_.vga().AttachFrameSink(nullptr);
     if (pc::Gf1* card = machine_.gus()) card->AttachAudioSink(nullptr);
@@ -111,7 +120,10 @@ class MachineRun {
     int code = 0;
     try {
       code = runtime.Execute(program);
+      program_ended_ = true;
       ShowLastFrame();
+      recordings_.EndWithProgram(machine_, frames_, audio_);
+      KeepLastScreen();
     } catch (const RunStopped&) {
       // The reason stays on the switch for the session to act on.
     }
@@ -119,32 +131,55 @@ class MachineRun {
     CollectSound(machine_.clock().now());
     std::fflush(stdout);
     end_time_ = machine_.clock().now();
-    recordings_.RunEnded(end_time_);
     return code;
   }
 
   pc::Nanos end_time() const { return end_time_; }
+  // Whether the program ran to its own end; what follows (the last screen held) is no part of it.
+  bool program_ended() const { return program_ended_; }
+  const SceneTimeline& scenes() const { return scenes_; }
+  bool started() const { return frames_.started(); }
 
  private:
+  // Everything the run passes on begins here: at power-on, or where --start-at put it.
+  void Started(pc::Nanos time) {
+    audio_.StartAt(time);
+    recordings_.Started(machine_);
+    if (window_) window_->presentation.Rebase(time);
+  }
+
   void OnTick(pc::Nanos now) {
     stop_.ThrowIfRequested();
     CollectSound(now);
     if (window_) {
       for (const PcKey& key : window_->keys.TakeAll()) {
+        if (program_ended_) released_ = true;
         machine_.bios().PushKey(key.scan_code, key.ascii);
       }
-      HoldBack(now, window_->presentation, stop_);
+      // Until the start point the run goes as fast as it can, unseen.
+      if (frames_.started()) HoldBack(now, window_->presentation, stop_);
       stop_.ThrowIfRequested();
     }
   }
 
-  // The display goes on to the end of the frame in which the program ended, so that the last
-  // frame of a run shows what the program left on the screen (the end screen's text mode).
+  // The display goes on until a whole frame has been drawn after the program ended, so that the
+  // last frame of a run shows all of what the program left on the screen (the end screen), not
+  // only the lines the beam reached after it was written.
   void ShowLastFrame() {
-    const std::uint64_t frames = frames_.frames_done();
+    const std::uint64_t frames = frames_.frames_begun();
     const pc::Nanos give_up = machine_.clock().now() + pc::kNanosPerSecond;
-    while (frames_.frames_done() == frames && machine_.clock().now() < give_up) {
+    while (frames_.frames_done() <= frames && machine_.clock().now() < give_up) {
       machine_.RunFor(100 * pc::kIoCycleNs);
+    }
+  }
+
+  // The machine runs on, halted as at the DOS prompt, with the screen as the program left it and
+  // its cursor blinking: in the window until a key or a close, in a video for five seconds.
+  void KeepLastScreen() {
+    if (window_) {
+      while (!released_) machine_.RunFor(kHostTickNs);
+    } else if (recordings_.has_video()) {
+      machine_.RunFor(kVideoEndHoldNs);
     }
   }
 
@@ -162,17 +197,20 @@ class MachineRun {
   pc::Machine machine_;
   StopSwitch& stop_;
   Recordings& recordings_;
+  SceneTimeline scenes_;
   FrameDispatch frames_;
   AudioFeed audio_;
   const WindowLink* window_;
   HostTick tick_;
   pc::Nanos end_time_ = 0;
+  bool program_ended_ = false;
+  bool released_ = false;  // a key was typed after the program ended
 };
 
 // Runs the machine on a worker thread while this thread keeps the window.
 int RunInWindow(std::unique_ptr<Window> window, const Options& o,
                 const ProgramFactory& make_program, StopSwitch& stop, Recordings& recordings,
-                const SessionHooks& hooks) {
+                const SessionHooks& hooks, bool& program_ended, bool& started) {
   std::string why;
   std::unique_ptr<AudioOut> audio = AudioOut::Open(why);
   if (!audio) Say("no sound device (" + why + "): playing without sound");
@@ -202,12 +240,33 @@ int RunInWindow(std::unique_ptr<Window> window, const Options& o,
     if (done_at == std::chrono::steady_clock::time_point{}) done_at = now;
     return presentation.Now() >= run.end_time() || now - done_at > kLongestDrain;
   };
-  if (!window->Run(frames, keys, presentation, finished, hooks.window_opened)) {
+  if (!window->Run(frames, keys, presentation, finished, hooks.window_opened, hooks.frame_shown)) {
     stop.Request(StopReason::kWindowClosed);
   }
   worker.join();
   if (failure) std::rethrow_exception(failure);
+  program_ended = run.program_ended();
+  started = run.started();
   return code;
+}
+
+std::string StartPointName(const StartPoint& start) {
+  return start.scene.empty() ? "frame " + std::to_string(start.frame) : "the " + start.scene;
+}
+
+// A headless run that records nothing; what the program writes is not shown either.
+int ListScenes(const Options& o, const ProgramFactory& make_program) {
+  Recordings none;
+  StopSwitch stop;
+  StopOnSignals(stop);
+  SessionHooks quiet;
+  quiet.standard_output = [](std::span<const std::uint8_t>) {};
+  MachineRun run(o, stop, none, quiet, nullptr);
+  run.Execute(*make_program());
+  if (stop.requested() == StopReason::kSignal) return kExitInterrupted;
+  const std::string table = SceneTable(run.scenes().scenes(), run.end_time());
+  std::fputs(table.c_str(), stdout);
+  return 0;
 }
 
 }  // namespace
@@ -218,6 +277,7 @@ int RunSession(const Options& o, const ProgramFactory& make_program, const Sessi
     Say("--memory " + std::to_string(o.memory_kb) + ": too little: " + error);
     return kExitUsage;
   }
+  if (o.list_scenes) return ListScenes(o, make_program);
   std::unique_ptr<Window> window;
   if (o.windowed()) {
     window = Window::Open(o.fullscreen, o.scale, error);
@@ -235,12 +295,16 @@ int RunSession(const Options& o, const ProgramFactory& make_program, const Sessi
   StopSwitch stop;
   StopOnSignals(stop);
   int code = 0;
+  bool program_ended = false;
+  bool started = false;
   try {
     if (window) {
-      code = RunInWindow(std::move(window), o, make_program, stop, recordings, hooks);
+      code = RunInWindow(std::move(window), o, make_program, stop, recordings, hooks, program_ended,
+                         started);
     } else {
       MachineRun run(o, stop, recordings, hooks, nullptr);
       code = run.Execute(*make_program());
+      started = run.started();
     }
   } catch (const std::exception& e) {
     recordings.Abandon();
@@ -253,10 +317,17 @@ int RunSession(const Options& o, const ProgramFactory& make_program, const Sessi
       recordings.Abandon();
       return kExitInterrupted;
     case StopReason::kWindowClosed:
+      // Closing the window on the last screen is the usual way out; the run is complete.
+      if (program_ended) break;
       recordings.Abandon();
       return 0;
     default:
       break;
+  }
+  if (!started) {
+    recordings.Abandon();
+    Say("--start-at: the run ended before " + StartPointName(*o.start_at) + " began");
+    return kExitFailure;
   }
   if (!recordings.Finish(error)) {
     Say(error);

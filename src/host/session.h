@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "host/frame_slot.h"
 #include "host/options.h"
 #include "pc/dos.h"
 #include "pc/runtime.h"
@@ -21,6 +22,8 @@ struct SessionHooks {
   pc::Dos::OutputSink standard_output;
   // Runs on the window's thread once the window is open.
   std::function<void()> window_opened;
+  // Runs on the window's thread for each frame the window puts up.
+  std::function<void(const ShownFrame&)> frame_shown;
 };
 
 int RunSession(const Options& options, const ProgramFactory& make_program,

@@ -15,6 +15,8 @@ class TraceFanOut : public pc::IoTraceSink {
 
   void Access(pc::Nanos time, pc::IoDirection dir, int width, std::uint16_t port,
               std::uint16_t value) override;
+  void RepeatedReads(pc::Nanos first_time, int width, std::uint16_t port, std::uint16_t value,
+                     std::uint64_t count) override;
   void InterruptTaken(pc::Nanos time, std::uint8_t vector) override;
 
  private:

@@ -19,7 +19,7 @@ namespace {
 constexpr int kEncoderVideoFd = 3;
 constexpr int kEncoderAudioFd = 4;
 // A few frames in flight keep ffmpeg busy without holding much memory.
-constexpr std::size_t kVideoQueueBytes = 32 * pc::FrameSink::kRgbBytes;
+constexpr std::size_t kVideoQueueFrames = 32;
 constexpr std::size_t kAudioQueueBytes = 4 << 20;
 
 // A pipe whose ends sit above the descriptors the encoder gets, so that moving them into place
@@ -69,19 +69,20 @@ std::string FindOnPath(const std::string& program) {
 }
 
 std::vector<std::string> FfmpegArguments(VideoFormat format, int scale, const std::string& output) {
-  const std::string size = std::to_string(320 * scale) + ":" + std::to_string(240 * scale);
+  const std::string size =
+      std::to_string(VideoWidth(scale)) + "x" + std::to_string(VideoHeight(scale));
   const std::string rate =
       std::to_string(kFrameRateNumerator) + "/" + std::to_string(kFrameRateDenominator);
   std::vector<std::string> args = {
       "ffmpeg", "-hide_banner", "-nostdin", "-nostats", "-loglevel", "error", "-y",
       // Raw inputs need no probing; probing one pipe would stall the other until the two jam.
       "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "64", "-f", "rawvideo",
-      "-pix_fmt", "rgb24", "-video_size", "320x400", "-framerate", rate, "-i",
+      "-pix_fmt", "rgb24", "-video_size", size, "-framerate", rate, "-i",
       "pipe:" + std::to_string(kEncoderVideoFd), "-probesize", "32", "-analyzeduration", "0",
       "-thread_queue_size", "64", "-f", "s16le", "-ar", "44100", "-ac", "2", "-i",
       "pipe:" + std::to_string(kEncoderAudioFd), "-map", "0:v", "-map", "1:a",
-      // Nearest neighbour keeps every pixel a sharp block; the picture fills a 4:3 frame.
-      "-vf", "scale=" + size + ":flags=neighbor,setsar=1", "-aspect", "4:3"};
+      // The frames arrive already at the picture's size and shape.
+      "-vf", "setsar=1", "-aspect", "4:3"};
   if (format == VideoFormat::kWebm) {
     args.insert(args.end(),
                 {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8",        "-row-mt",
@@ -137,14 +138,15 @@ std::unique_ptr<VideoExport> VideoExport::Start(const std::string& path, VideoFo
     return nullptr;
   }
   return std::unique_ptr<VideoExport>(
-      new VideoExport(std::move(file), pid, video_write, audio_write, expected_frames));
+      new VideoExport(std::move(file), pid, video_write, audio_write, scale, expected_frames));
 }
 
 VideoExport::VideoExport(std::unique_ptr<PendingFile> file, pid_t encoder, int video_fd,
-                         int audio_fd, std::uint64_t expected_frames)
+                         int audio_fd, int scale, std::uint64_t expected_frames)
     : file_(std::move(file)),
       encoder_(encoder),
-      video_(video_fd, kVideoQueueBytes),
+      scaler_(VideoWidth(scale), VideoHeight(scale)),
+      video_(video_fd, kVideoQueueFrames * scaler_.out_bytes()),
       audio_(audio_fd, kAudioQueueBytes),
       progress_("encoding " + file_->path(), expected_frames) {}
 
@@ -157,7 +159,12 @@ VideoExport::~VideoExport() {
 }
 
 void VideoExport::FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) {
-  video_.Write(std::vector<std::uint8_t>(rgb.begin(), rgb.end()));
+  if (!std::equal(rgb.begin(), rgb.end(), last_frame_.begin(), last_frame_.end())) {
+    last_frame_.assign(rgb.begin(), rgb.end());
+    last_picture_.resize(scaler_.out_bytes());
+    scaler_.Scale(record.width, record.height, rgb, last_picture_.data());
+  }
+  video_.Write(last_picture_);
   ++frames_;
   last_frame_time_ = record.time;
   SendAudioUntil(AudioFramesForVideoFrames(frames_));

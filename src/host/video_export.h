@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/frame_scaler.h"
 #include "host/options.h"
 #include "host/pending_file.h"
 #include "host/pipe_writer.h"
@@ -31,7 +32,16 @@ inline std::uint64_t AudioFramesForVideoFrames(std::uint64_t video_frames) {
 // The full path of a program on PATH, or empty.
 std::string FindOnPath(const std::string& program);
 
-// The ffmpeg command line that encodes into `output` (raw video on fd 3, raw sound on fd 4).
+// The video's picture size: the 4:3 screen at `scale` times 320 x 240.
+inline int VideoWidth(int scale) {
+  return 320 * scale;
+}
+inline int VideoHeight(int scale) {
+  return 240 * scale;
+}
+
+// The ffmpeg command line that encodes into `output` (raw video of the picture size on fd 3, raw
+// sound on fd 4).
 std::vector<std::string> FfmpegArguments(VideoFormat format, int scale, const std::string& output);
 
 class VideoExport : public pc::FrameSink, public pc::AudioSink, public Recording {
@@ -47,12 +57,17 @@ class VideoExport : public pc::FrameSink, public pc::AudioSink, public Recording
 
  private:
   VideoExport(std::unique_ptr<PendingFile> file, pid_t encoder, int video_fd, int audio_fd,
-              std::uint64_t expected_frames);
+              int scale, std::uint64_t expected_frames);
   void SendAudioUntil(std::uint64_t audio_frames);
   int StopEncoder();
 
   std::unique_ptr<PendingFile> file_;
   pid_t encoder_;
+  // Frames of both sizes go down the one pipe at the picture size; a frame like the one before it
+  // (most frames of a still screen) is not scaled again.
+  FrameScaler scaler_;
+  std::vector<std::uint8_t> last_frame_;
+  std::vector<std::uint8_t> last_picture_;
   PipeWriter video_;
   PipeWriter audio_;
   Progress progress_;

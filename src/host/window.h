@@ -1,5 +1,5 @@
-// The window the intro plays in: the display's 320 x 400 frame on a 4:3 screen, letterboxed,
-// scaled without smoothing; keys typed into it go to the machine.
+// The window the intro plays in: the display's frames (320 x 400 in graphics, 720 x 400 in text)
+// on a 4:3 screen, letterboxed and kept sharp; keys typed into it go to the machine.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -25,20 +25,32 @@ class Window {
 
   // Shows frames as their time comes and passes keys on, until `finished` says so (true back)
   // or the user closes the window (false back). `opened` runs once, on this thread, before the
-  // first event is looked at.
+  // first event is looked at; `shown`, if given, with each frame put up.
   bool Run(FrameSlot& frames, KeyQueue& keys, Presentation& presentation,
-           const std::function<bool()>& finished, const std::function<void()>& opened);
+           const std::function<bool()>& finished, const std::function<void()>& opened,
+           const std::function<void(const ShownFrame&)>& shown = {});
 
  private:
-  Window(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture)
-      : window_(window), renderer_(renderer), texture_(texture) {}
+  Window(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* graphics, SDL_Texture* text)
+      : window_(window), renderer_(renderer), graphics_(graphics), text_(text) {}
   bool HandleEvents(KeyQueue& keys);  // false once the window is closed
+  void Upload();
   void Show();
+  SDL_Rect ScreenArea() const;
+  SDL_Texture* Enlarged(SDL_Texture* frame, const SDL_Rect& area);
 
   SDL_Window* window_;
   SDL_Renderer* renderer_;
-  SDL_Texture* texture_;
-  std::vector<std::uint8_t> rgb_;
+  SDL_Texture* graphics_;  // one streaming texture for each frame size
+  SDL_Texture* text_;
+  SDL_Texture* shown_ = nullptr;
+  // The frame enlarged by whole pixels, from which the screen area is filled smoothly.
+  SDL_Texture* enlarged_ = nullptr;
+  int enlarged_width_ = 0;
+  int enlarged_height_ = 0;
+  SDL_Texture* enlarged_from_ = nullptr;
+  bool enlarged_stale_ = true;
+  ShownFrame frame_;
 };
 
 }  // namespace host

@@ -13,11 +13,6 @@ void Clock::Remove(Timer& timer) {
   Recompute();
 }
 
-void Clock::Schedule(Timer& timer, Nanos at) {
-  timer.due_ = at;
-  next_due_ = std::min(next_due_, at);
-}
-
 void Clock::Cancel(Timer& timer) {
   timer.due_ = kNever;
   Recompute();

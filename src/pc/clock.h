@@ -48,6 +48,8 @@ class Timer {
 class Clock {
  public:
   Nanos now() const { return now_; }
+  // No timer falls due before this time; it may come earlier than the one that will.
+  Nanos next_due() const { return next_due_; }
 
   // The hot path under every port access: one add and one compare unless a timer is due.
   void advance(Nanos dt) {
@@ -60,7 +62,11 @@ class Clock {
 
   void Add(Timer& timer);
   void Remove(Timer& timer);
-  void Schedule(Timer& timer, Nanos at);
+  // Once per scan line at least, so it is short and inline.
+  void Schedule(Timer& timer, Nanos at) {
+    timer.due_ = at;
+    if (at < next_due_) next_due_ = at;
+  }
   void Cancel(Timer& timer);
 
  private:

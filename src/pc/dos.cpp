@@ -102,6 +102,17 @@ void Dos::Merge() {
   }
 }
 
+// Handles 1 and 2 are the console: whatever else receives their bytes, the screen shows them,
+// written one by one through the BIOS teletype as the console driver does.
+void Dos::ShowOnConsole(std::span<const std::uint8_t> bytes) {
+  for (const std::uint8_t b : bytes) {
+    Regs video;
+    video.ax = static_cast<std::uint16_t>(0x0E00 | b);
+    video.bx = 0x0007;
+    machine_.Int86(0x10, video);
+  }
+}
+
 void Dos::Int21(Regs& regs) {
   Cpu& cpu = machine_.cpu();
   Memory& mem = machine_.memory();
@@ -130,6 +141,7 @@ void Dos::Int21(Regs& regs) {
         return;
       }
       if (*sink) (*sink)(bytes);
+      ShowOnConsole(bytes);
       regs.ax = regs.cx;
       regs.set_carry(false);
       return;

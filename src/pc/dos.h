@@ -1,5 +1,6 @@
 // DOS, as far as a program of this kind asks for it: interrupt vectors (25h, 35h), the memory
-// arena (48h, 49h, 4Ah), writing to a handle (40h) and terminating (4Ch).
+// arena (48h, 49h, 4Ah), writing to a handle (40h; handles 1 and 2 also show on the screen) and
+// terminating (4Ch).
 #pragma once
 
 #include <cstdint>
@@ -61,6 +62,7 @@ class Dos {
 
  private:
   void Int21(Regs& regs);
+  void ShowOnConsole(std::span<const std::uint8_t> bytes);
   void Merge();
 
   Machine& machine_;

@@ -17,6 +17,16 @@ class IoDevice {
   // at the port above it; a 16-bit card overrides these.
   virtual std::uint16_t In16(std::uint16_t port);
   virtual void Out16(std::uint16_t port, std::uint16_t value);
+
+  // Until when (exclusive) a byte read of `port` answers as one made `now` in the bits of `mask`
+  // and does nothing that one did not do already. Changes that only come with a timer on the
+  // clock need not be named: no one looks past the next due timer. A device that cannot tell
+  // answers `now`, and every read of it is made.
+  virtual Nanos ReadStableUntil(std::uint16_t port, std::uint8_t mask, Nanos now) const {
+    (void)port;
+    (void)mask;
+    return now;
+  }
 };
 
 enum class IoDirection : std::uint8_t { kIn, kOut };
@@ -31,6 +41,14 @@ class IoTraceSink {
   virtual void InterruptTaken(Nanos time, std::uint8_t vector) {
     (void)time;
     (void)vector;
+  }
+  // `count` reads of one port, one bus cycle apart from `first_time` on, all answering `value`:
+  // a wait loop's run taken in one step. Exactly as many Access calls, unless a sink knows better.
+  virtual void RepeatedReads(Nanos first_time, int width, std::uint16_t port, std::uint16_t value,
+                             std::uint64_t count) {
+    for (std::uint64_t i = 0; i < count; ++i) {
+      Access(first_time + i * kIoCycleNs, IoDirection::kIn, width, port, value);
+    }
   }
 };
 
@@ -47,6 +65,9 @@ class IoBus {
   void Out8(std::uint16_t port, std::uint8_t v) { DeviceAt(port).Out8(port, v); }
   std::uint16_t In16(std::uint16_t port) { return DeviceAt(port).In16(port); }
   void Out16(std::uint16_t port, std::uint16_t v) { DeviceAt(port).Out16(port, v); }
+  Nanos ReadStableUntil(std::uint16_t port, std::uint8_t mask, Nanos now) {
+    return DeviceAt(port).ReadStableUntil(port, mask, now);
+  }
 
  private:
   IoDevice& DeviceAt(std::uint16_t port) { return port < kPorts ? *devices_[port] : open_bus_; }
@@ -57,6 +78,7 @@ class IoBus {
     void Out8(std::uint16_t, std::uint8_t) override {}
     std::uint16_t In16(std::uint16_t) override { return 0xFFFF; }
     void Out16(std::uint16_t, std::uint16_t) override {}
+    Nanos ReadStableUntil(std::uint16_t, std::uint8_t, Nanos) const override { return kNever; }
   };
   OpenBus open_bus_;
   std::array<IoDevice*, kPorts> devices_;

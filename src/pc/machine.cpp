@@ -1,5 +1,6 @@
 #include "pc/machine.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "pc/gus/gf1.h"
@@ -53,6 +54,29 @@ void Machine::OutString8(std::uint16_t port, FarPtr from, std::uint16_t count) {
   for (std::uint16_t i = 0; i < count; ++i) Out8(port, memory_.Read8(from + i));
 }
 
+std::uint8_t Machine::In8Until(std::uint16_t port, std::uint8_t mask, std::uint8_t expected) {
+  for (;;) {
+    const std::uint64_t taken = interrupts_taken_;
+    const std::uint8_t value = In8(port);
+    if ((value & mask) == expected) return value;
+    if (leaping_ && interrupts_taken_ == taken) LeapOverRepeats(port, value, mask);
+  }
+}
+
+// The reads that follow, one bus cycle apart, each see the machine as the last one left it: no
+// timer falls due among them, so no interrupt is raised, and the port says its answer stands.
+// A trace shows every value, so with one attached only reads answering exactly alike are taken
+// together; without one, bits the loop does not test may change unseen.
+void Machine::LeapOverRepeats(std::uint16_t port, std::uint8_t value, std::uint8_t mask) {
+  const Nanos now = clock_.now();
+  const std::uint8_t watched = tracer_ ? 0xFF : mask;
+  const Nanos until = std::min(clock_.next_due(), bus_.ReadStableUntil(port, watched, now));
+  if (until <= now + kIoCycleNs) return;
+  const std::uint64_t reads = (until - 1 - now) / kIoCycleNs;
+  clock_.advance(reads * kIoCycleNs);
+  if (tracer_) tracer_->RepeatedReads(now + kIoCycleNs, 8, port, value, reads);
+}
+
 void Machine::Int86(std::uint8_t vector, Regs& regs) {
   cpu_.Int(vector, regs);
   if (pic_.has_request() && cpu_.interrupts_enabled()) ServiceInterrupts();
@@ -63,6 +87,7 @@ void Machine::ServiceInterrupts() {
   while (cpu_.interrupts_enabled()) {
     const int irq = pic_.Deliverable();
     if (irq < 0) return;
+    ++interrupts_taken_;
     const std::uint8_t vector = pic_.Acknowledge(irq);
     if (tracer_) tracer_->InterruptTaken(clock_.now(), vector);
     cpu_.TakeHardwareInterrupt(vector);

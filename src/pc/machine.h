@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "pc/bios.h"
 #include "pc/clock.h"
@@ -21,6 +22,13 @@ namespace pc {
 class Vga;
 class VideoBios;
 class Gf1;
+
+// Sees the labels a program puts on its own progress, the way a debugger sees breakpoints.
+class ProgramMarkSink {
+ public:
+  virtual ~ProgramMarkSink() = default;
+  virtual void Mark(std::string_view label, Nanos time) = 0;
+};
 
 struct MachineConfig {
   std::uint32_t conventional_kb = 640;
@@ -79,6 +87,14 @@ class Machine {
   }
   // REP OUTSB: one byte access per element, in order.
   void OutString8(std::uint16_t port, FarPtr from, std::uint16_t count);
+  // A wait loop on a status port: reads `port` until (value & mask) == expected and returns the
+  // value that matched, read for read what "in al, dx; test al, mask; jz/jnz" does on the bus.
+  // Where the port can only answer as it just did until the next timer or its own next change,
+  // the reads in between are taken in one step: the clock moves on by their bus cycles and the
+  // trace hears of every one of them.
+  std::uint8_t In8Until(std::uint16_t port, std::uint8_t mask, std::uint8_t expected);
+  // Off, every read of a wait loop is made one by one; the outputs are the same either way.
+  void SetLeaping(bool on) { leaping_ = on; }
 
   void Int86(std::uint8_t vector, Regs& regs);
   void Cli() { cpu_.Cli(); }
@@ -86,12 +102,20 @@ class Machine {
 
   void SetIoTrace(IoTraceSink* sink) { tracer_ = sink; }
 
+  // A label the program puts on what it does next, for whoever watches the machine. It costs the
+  // machine nothing: no port access, no virtual time, no device sees it.
+  void Mark(std::string_view label) {
+    if (marks_) marks_->Mark(label, clock_.now());
+  }
+  void SetMarkSink(ProgramMarkSink* sink) { marks_ = sink; }
+
   // Lets virtual time pass with the processor halted (HLT in a loop): for tests and for the
   // host between runs, never for the intro, which only ever waits by polling ports.
   void RunFor(Nanos duration);
 
  private:
   void ServiceInterrupts();
+  void LeapOverRepeats(std::uint16_t port, std::uint8_t value, std::uint8_t mask);
 
   MachineConfig config_;
   Clock clock_;
@@ -106,6 +130,11 @@ class Machine {
   std::unique_ptr<VideoBios> video_bios_;
   std::unique_ptr<Gf1> gus_;
   IoTraceSink* tracer_ = nullptr;
+  ProgramMarkSink* marks_ = nullptr;
+  bool leaping_ = true;
+  // Counts the hardware interrupts taken, so that a wait loop can tell whether a handler ran
+  // (and may have changed what the port answers) since its last read.
+  std::uint64_t interrupts_taken_ = 0;
 };
 
 }  // namespace pc

@@ -6,24 +6,18 @@ namespace vga {
 // what moves the beam along.
 
 void VgaLayer::WaitRetraceStart() {
-  while (Status() & kVerticalRetrace) {
-  }
-  while (!(Status() & kVerticalRetrace)) {
-  }
+  m_.In8Until(kInputStatus1Port, kVerticalRetrace, 0);
+  m_.In8Until(kInputStatus1Port, kVerticalRetrace, kVerticalRetrace);
 }
 
 void VgaLayer::WaitRetraceEnd() {
-  while (!(Status() & kVerticalRetrace)) {
-  }
-  while (Status() & kVerticalRetrace) {
-  }
+  m_.In8Until(kInputStatus1Port, kVerticalRetrace, kVerticalRetrace);
+  m_.In8Until(kInputStatus1Port, kVerticalRetrace, 0);
 }
 
 void VgaLayer::WaitBlank() {
-  while (Status() & kDisplayDisabled) {
-  }
-  while (!(Status() & kDisplayDisabled)) {
-  }
+  m_.In8Until(kInputStatus1Port, kDisplayDisabled, 0);
+  m_.In8Until(kInputStatus1Port, kDisplayDisabled, kDisplayDisabled);
 }
 
 void VgaLayer::SetMode(std::uint8_t mode) {

@@ -51,7 +51,6 @@ class VgaLayer {
   pc::Machine& machine() { return m_; }
 
  private:
-  std::uint8_t Status() { return m_.In8(kInputStatus1Port); }
   void SetMode(std::uint8_t mode);
   void SetRefresh(bool on);
 

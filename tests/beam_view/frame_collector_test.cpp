@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/beam_view/beam_view_page.h"
+#include "host/scene_timeline.h"
 #include "host/trace_fan_out.h"
 #include "pc/machine.h"
 #include "pc/vga/vga.h"
@@ -30,19 +31,37 @@ struct AccessTimes : pc::IoTraceSink {
   }
 };
 
+// The display's frames to the scene timeline first, as the host's dispatch hands them on.
+struct Frames : pc::FrameSink {
+  host::SceneTimeline& scenes;
+  host::FrameCollector& collector;
+  Frames(host::SceneTimeline& s, host::FrameCollector& c) : scenes(s), collector(c) {}
+  void FrameBegins(std::uint64_t number, pc::Nanos time) override {
+    scenes.FrameBegins(number, time);
+    collector.FrameBegins(number, time);
+  }
+  bool WantsPixels(std::uint64_t number) const override { return collector.WantsPixels(number); }
+  void FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) override {
+    collector.FrameDone(record, rgb);
+  }
+};
+
 class FrameCollectorTest : public ::testing::Test {
  protected:
   FrameCollectorTest()
       : collector([](std::uint64_t f) { return f == kFrame; },
                   [this](FrameView& v) { views.push_back(v); }) {
     collector.Connect(m);
+    collector.WatchScenes(&scenes);
     fan_out.Add(&collector);
     fan_out.Add(&all);
     m.SetIoTrace(fan_out.Sink());
-    m.vga().AttachFrameSink(&collector);
+    m.SetMarkSink(&scenes);
+    m.vga().AttachFrameSink(&frames);
   }
   ~FrameCollectorTest() override {
     m.SetIoTrace(nullptr);
+    m.SetMarkSink(nullptr);
     m.vga().AttachFrameSink(nullptr);
   }
 
@@ -54,15 +73,17 @@ class FrameCollectorTest : public ::testing::Test {
     pc::Regs r;
     r.ax = 0x13;
     m.Int86(0x10, r);
+    // A scene marked during a frame is the next frame's.
+    while (BeamFrame() < kFrame - 1) Status();
+    m.Mark("plasma");
     while (BeamFrame() < kFrame) Status();
-    collector.SceneBegins(m.clock().now() - 1000, "rotozoom");
     // The display comes back at line 1: the start address moves in its first microseconds.
     while (!(Status() & pc::kStatusDisplayDisabled)) {
     }
     while (Status() & pc::kStatusDisplayDisabled) {
     }
     m.Out16(pc::kCrtcIndexPort, 0x120C);
-    collector.SceneBegins(m.clock().now(), "plasma");
+    m.Mark("lens");
     // As the retrace begins, a palette load of two entries.
     while (!(Status() & pc::kStatusVerticalRetrace)) {
     }
@@ -81,7 +102,9 @@ class FrameCollectorTest : public ::testing::Test {
   }
 
   pc::Machine m;
+  host::SceneTimeline scenes{"boot"};
   host::FrameCollector collector;
+  Frames frames{scenes, collector};
   host::TraceFanOut fan_out;
   AccessTimes all;
   std::vector<FrameView> views;
@@ -148,14 +171,12 @@ TEST_F(FrameCollectorTest, ThePaletteLoadTheTimerAndTheScenesAreTold) {
   EXPECT_EQ(eoi->text, "PIC end of interrupt");
   EXPECT_EQ(eoi->time, irq->time + pc::kIoCycleNs);
 
-  ASSERT_EQ(v.scenes.size(), 2u);
-  EXPECT_EQ(v.scenes[0].name, "rotozoom");
-  EXPECT_EQ(v.scenes[1].name, "plasma");
-  EXPECT_NE(host::BeamViewPage(v, {}).find(R"("scenes":[{"time":)"), std::string::npos);
+  EXPECT_EQ(v.scene, "plasma");
+  EXPECT_NE(host::BeamViewPage(v, {}).find(R"("scene":"plasma")"), std::string::npos);
   FrameView unnamed = v;
-  unnamed.scenes.clear();
-  EXPECT_EQ(host::BeamViewPage(unnamed, {}).find(R"("scenes")"), std::string::npos)
-      << "no scene field while the host does not know them";
+  unnamed.scene.clear();
+  EXPECT_EQ(host::BeamViewPage(unnamed, {}).find(R"("scene":)"), std::string::npos)
+      << "no scene field where none is known";
 }
 
 }  // namespace

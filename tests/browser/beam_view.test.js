@@ -182,6 +182,8 @@ test('pointing at the start address write of a scroller frame tells what it did'
   assert.match(tip, /out 16, port 03D4h/);
   assert.match(tip, new RegExp(`line ${mark.line}, dot ${mark.dot} \\(`));
   assert.match(tip, /machine time \d+\.\d{9} s/);
+  assert.match(tip, /scene: scroller/);
+  assert.equal(await page.$eval('#scene', (p) => p.innerText), 'Scene: scroller');
   // A tap keeps it below the picture.
   const point = await page.evaluate((i) => beamView.pointOf(i), mark.index);
   await page.mouse.click(point.x, point.y);

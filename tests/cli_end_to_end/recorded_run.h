@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@ namespace cli_test {
 // One line of --frame-log.
 struct FrameEntry {
   std::int64_t time_ns = 0;
+  std::string scene;
+  int width = 0;
+  int height = 0;
   bool graphics = false;
   bool chain4 = false;
   int start_address = 0;
@@ -39,6 +43,13 @@ inline const char* ValueOf(const std::string& line, const char* key) {
   const std::string tag = std::string("\"") + key + "\":";
   const auto at = line.find(tag);
   return at == std::string::npos ? "" : line.c_str() + at + tag.size();
+}
+
+inline std::string StringOf(const std::string& line, const char* key) {
+  const char* at = ValueOf(line, key);
+  if (*at != '"') return {};
+  const char* end = std::strchr(at + 1, '"');
+  return end ? std::string(at + 1, end) : std::string{};
 }
 
 inline int IntOf(const std::string& line, const char* key) {
@@ -60,6 +71,9 @@ inline std::vector<FrameEntry> ParseFrameLog(const std::string& text) {
     using namespace detail;
     frames.push_back({
         .time_ns = std::strtoll(ValueOf(line, "time_ns"), nullptr, 10),
+        .scene = StringOf(line, "scene"),
+        .width = IntOf(line, "width"),
+        .height = IntOf(line, "height"),
         .graphics = BoolOf(line, "graphics"),
         .chain4 = BoolOf(line, "chain4"),
         .start_address = IntOf(line, "start_address"),

@@ -52,9 +52,11 @@ inline SceneTimeline FindTimeline(const std::vector<FrameEntry>& f) {
   const std::uint64_t black = HashOfUniformFrame(0);
   const std::uint64_t white = HashOfUniformFrame(255);
   SceneTimeline t;
-  // The empty text screen and the freshly cleared mode 13h are both black: the rotozoom's first
-  // picture is the first that is not.
-  t.rotozoom = first_from(0, [&](std::size_t i) { return f[i].hash != black; });
+  // The freshly cleared mode 13h is black: the rotozoom's first picture is the first graphics
+  // frame that is not (the text screen before it shows its cursor, and the frame of the mode
+  // set began in text and is as wide as text).
+  t.rotozoom = first_from(
+      0, [&](std::size_t i) { return f[i].graphics && f[i].width == 320 && f[i].hash != black; });
   // The rotozoom brightens to white; the plasma then whitens the palette, clears the screen and
   // shows that for one frame before its first picture, which already lowers the palette a step.
   t.first_white = first_from(t.rotozoom, [&](std::size_t i) { return f[i].hash == white; });
@@ -83,7 +85,8 @@ inline SceneTimeline FindTimeline(const std::vector<FrameEntry>& f) {
   // The stretch's first row height is the layout's own; its second marks it.
   t.stretch = first_from(t.reset, [&](std::size_t i) { return f[i].max_scan_line == 2; }) - 1;
   t.fade = first_from(t.stretch, [&](std::size_t i) { return f[i].max_scan_line == 31; }) + 1;
-  t.end = f.size();
+  // The fade runs into the frame of the mode set to text; the frames after it show the end screen.
+  t.end = first_from(t.fade, [&](std::size_t i) { return !f[i].graphics; }) + 1;
   return t;
 }
 

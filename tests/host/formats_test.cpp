@@ -16,8 +16,8 @@ namespace {
 using host_test::ReadFile;
 using host_test::TempDir;
 
-std::vector<std::uint8_t> TestPicture() {
-  std::vector<std::uint8_t> rgb(pc::FrameSink::kRgbBytes);
+std::vector<std::uint8_t> TestPicture(std::size_t bytes = pc::FrameSink::kRgbBytes) {
+  std::vector<std::uint8_t> rgb(bytes);
   for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(i * 7 + i / 960);
   return rgb;
 }
@@ -26,6 +26,7 @@ TEST(FrameLog, OneJsonObjectPerFrameWithExactlyTheAgreedKeys) {
   pc::FrameRecord r;
   r.number = 41;
   r.time = 599'123'456;
+  r.width = 720;
   r.graphics = true;
   r.chain4 = false;
   r.start_address = 0x1234;
@@ -33,8 +34,9 @@ TEST(FrameLog, OneJsonObjectPerFrameWithExactlyTheAgreedKeys) {
   r.line_compare = 0x3FF;
   r.max_scan_line = 1;
   r.screen_off = true;
-  EXPECT_EQ(host::FrameLogLine(r, 0x00ab'cdef'0123'4567),
-            "{\"frame\":41,\"time_ns\":599123456,\"graphics\":true,\"chain4\":false,"
+  EXPECT_EQ(host::FrameLogLine(r, "lens", 0x00ab'cdef'0123'4567),
+            "{\"frame\":41,\"time_ns\":599123456,\"scene\":\"lens\",\"width\":720,"
+            "\"height\":400,\"graphics\":true,\"chain4\":false,"
             "\"start_address\":4660,\"pel_panning\":3,\"line_compare\":1023,"
             "\"max_scan_line\":1,\"screen_off\":true,\"hash\":\"00abcdef01234567\"}");
 }
@@ -94,6 +96,66 @@ TEST(IoTrace, OneLinePerAccessAndOneLinePerRunOfIdenticalReads) {
             "10000 in 8 0246 ff x2\n");
 }
 
+// A run of reads handed over in one call writes what as many single reads write.
+TEST(IoTrace, ARunOfReadsInOneCallWritesWhatSingleReadsWrite) {
+  using pc::IoDirection;
+  struct Event {
+    bool run;  // RepeatedReads, or one Access
+    pc::Nanos time;
+    IoDirection dir;
+    int width;
+    std::uint16_t port;
+    std::uint16_t value;
+    std::uint64_t count;
+  };
+  const auto text = [](const std::vector<Event>& events, bool spelled_out) {
+    TempDir dir;
+    FILE* stream = std::fopen((dir / "trace").c_str(), "wb");
+    {
+      host::IoTrace trace(stream);
+      for (const Event& e : events) {
+        if (!e.run) {
+          trace.Access(e.time, e.dir, e.width, e.port, e.value);
+        } else if (spelled_out) {
+          for (std::uint64_t i = 0; i < e.count; ++i) {
+            trace.Access(e.time + i * pc::kIoCycleNs, IoDirection::kIn, e.width, e.port, e.value);
+          }
+        } else {
+          trace.RepeatedReads(e.time, e.width, e.port, e.value, e.count);
+        }
+      }
+      trace.Flush();
+    }
+    std::fclose(stream);
+    return ReadFile(dir / "trace");
+  };
+  constexpr auto kIn = IoDirection::kIn;
+  constexpr auto kOut = IoDirection::kOut;
+  const std::vector<std::vector<Event>> cases = {
+      // joins the read held back, and a read after it joins the run
+      {{false, 1000, kIn, 8, 0x3DA, 0x00, 1},
+       {true, 2000, kIn, 8, 0x3DA, 0x00, 25},
+       {false, 27000, kIn, 8, 0x3DA, 0x00, 1},
+       {false, 28000, kIn, 8, 0x3DA, 0x01, 1}},
+      // after another value, a write, another port or width: a line of its own
+      {{false, 1000, kIn, 8, 0x3DA, 0x01, 1},
+       {true, 2000, kIn, 8, 0x3DA, 0x00, 3},
+       {false, 5000, kOut, 8, 0x3DA, 0x00, 1},
+       {true, 6000, kIn, 8, 0x3DA, 0x00, 2},
+       {true, 8000, kIn, 8, 0x3DB, 0x00, 2},
+       {true, 10000, kIn, 16, 0x3DB, 0x0000, 2}},
+      // a run of one is a single read, a run of none is nothing
+      {{true, 1000, kIn, 8, 0x3DA, 0x08, 1},
+       {true, 2000, kIn, 8, 0x3DA, 0x09, 0},
+       {true, 2000, kIn, 8, 0x3DA, 0x08, 1}},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::string expected = text(cases[i], true);
+    EXPECT_EQ(text(cases[i], false), expected) << "case " << i;
+  }
+  EXPECT_EQ(text(cases[0], false), "1000 in 8 03da 00 x27\n28000 in 8 03da 01\n");
+}
+
 TEST(IoTrace, KeepsEveryLineAcrossManyBufferFills) {
   TempDir dir;
   FILE* stream = std::fopen((dir / "trace").c_str(), "wb");
@@ -151,20 +213,32 @@ TEST(WavWriter, HeaderDescribesSixteenBitStereoAndTheDataThatFollows) {
   EXPECT_EQ(static_cast<std::int16_t>(Le16(f, 44)), -1000) << "first sample, little-endian";
 }
 
-TEST(FramePng, DecodesBackToTheFrameWithTheScreensPixelShape) {
-  TempDir dir;
-  const auto rgb = TestPicture();
-  FILE* f = std::fopen((dir / "frame.png").c_str(), "wb");
-  std::string error;
-  ASSERT_TRUE(host::WriteFramePng(f, rgb, error)) << error;
-  std::fclose(f);
-  const auto png = host_test::DecodePng(dir / "frame.png");
-  EXPECT_EQ(png.width, 320);
-  EXPECT_EQ(png.height, 400);
-  EXPECT_EQ(png.color_type, PNG_COLOR_TYPE_RGB);
-  EXPECT_TRUE(png.rgb == rgb) << "every byte of the picture survives";
-  // 320 x 400 seen at 4:3: a pixel is 5 wide to 3 high, so 3 per unit across, 5 down.
-  EXPECT_EQ(png.x_pixels_per_unit * 5, png.y_pixels_per_unit * 3);
+TEST(FramePng, EachFrameDecodesBackAtItsOwnSizeWithTheScreensPixelShape) {
+  // Seen at 4:3, a pixel of 320 x 400 is 5 wide to 3 high, one of 720 x 400 20 wide to 27 high;
+  // pHYs counts pixels per unit, so the wide side has the smaller count.
+  struct Case {
+    int width;
+    int pixel_width, pixel_height;
+  };
+  for (const Case c : {Case{320, 5, 3}, Case{720, 20, 27}}) {
+    SCOPED_TRACE(c.width);
+    TempDir dir;
+    const auto rgb = TestPicture(std::size_t{3} * c.width * 400);
+    pc::FrameRecord record;
+    record.width = c.width;
+    record.height = 400;
+    FILE* f = std::fopen((dir / "frame.png").c_str(), "wb");
+    std::string error;
+    ASSERT_TRUE(host::WriteFramePng(f, record, rgb, error)) << error;
+    std::fclose(f);
+    const auto png = host_test::DecodePng(dir / "frame.png");
+    EXPECT_EQ(png.width, c.width);
+    EXPECT_EQ(png.height, 400);
+    EXPECT_EQ(png.color_type, PNG_COLOR_TYPE_RGB);
+    EXPECT_TRUE(png.rgb == rgb) << "every byte of the picture survives";
+    EXPECT_EQ(png.x_pixels_per_unit * c.pixel_width, png.y_pixels_per_unit * c.pixel_height);
+    EXPECT_NE(png.x_pixels_per_unit, 0u);
+  }
 }
 
 }  // namespace

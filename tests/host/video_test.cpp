@@ -4,6 +4,7 @@
 #include <map>
 #include <sstream>
 
+#include "driver/end_screen.h"
 #include "host/audio_feed.h"
 #include "host/video_export.h"
 #include "host_test_support.h"
@@ -126,6 +127,55 @@ TEST(VideoExport, AShortHeadlessRunOfTheIntroBecomesAVideo) {
   ASSERT_EQ(run.exit_code, 0) << run.standard_error;
   EXPECT_NE(run.standard_error.find("70 frames"), std::string::npos) << run.standard_error;
   ExpectMachinePaceWithMatchingSound(dir / "intro.mp4", kFrames);
+}
+
+// Five seconds at the machine's frame rate.
+constexpr int kEndHoldFrames = 350;
+
+TEST(VideoExport, AWholeRunEndsWithFiveSecondsOfTheEndScreen) {
+  if (host::FindOnPath("ffprobe").empty()) GTEST_SKIP() << "ffmpeg is not installed";
+  TempDir dir;
+  // A key in the lens scene makes the scroll one frame long, and the run short.
+  const auto run = host_test::RunLatchwork("--key-at 1500 --scale 1 --video '" + (dir / "run.mp4") +
+                                           "' --frame-log '" + (dir / "frames.jsonl") + "'");
+  ASSERT_EQ(run.exit_code, 0) << run.standard_error;
+  const std::string log = host_test::ReadFile(dir / "frames.jsonl");
+  const int logged = static_cast<int>(std::count(log.begin(), log.end(), '\n'));
+  ASSERT_GT(logged, 2000);
+  // The frame log ends with the program; the video goes on for five seconds more.
+  ExpectMachinePaceWithMatchingSound(dir / "run.mp4", logged + kEndHoldFrames);
+
+  const std::string read_back = "ffmpeg -v error -sseof -0.2 -i '" + (dir / "run.mp4") +
+                                "' -frames:v 1 -y '" + (dir / "last.png") + "'";
+  ASSERT_EQ(std::system(read_back.c_str()), 0);
+  const auto png = host_test::DecodePng(dir / "last.png");
+  ASSERT_EQ(png.width, 320);
+  ASSERT_EQ(png.height, 240);
+  // Each text row is 9.6 lines of the 320 x 240 picture and each character 4 pixels: a row with
+  // text is lit up to where its text ends and dark beyond, an empty row dark throughout (the row
+  // under the text, where the cursor blinks, is left out).
+  const auto& text = driver::EndScreenText();
+  for (int row = 0; row < 25; ++row) {
+    if (row == driver::kEndScreenLines) continue;
+    const std::string_view line = row < driver::kEndScreenLines ? text[row] : "";
+    const int length = static_cast<int>(line.find_last_not_of(' ') + 1);
+    int lit = 0, rightmost = -1;
+    for (int y = row * 96 / 10 + 1; y < (row + 1) * 96 / 10 - 1; ++y) {
+      for (int x = 0; x < 320; ++x) {
+        if (png.rgb[(std::size_t(y) * 320 + x) * 3 + 1] < 70) continue;
+        ++lit;
+        rightmost = std::max(rightmost, x);
+      }
+    }
+    SCOPED_TRACE(testing::Message() << "row " << row << ": \"" << line << "\"");
+    if (length == 0) {
+      EXPECT_EQ(lit, 0);
+    } else {
+      EXPECT_GT(lit, 0);
+      EXPECT_GE(rightmost, (length - 1) * 4);
+      EXPECT_LT(rightmost, length * 4 + 2);
+    }
+  }
 }
 
 }  // namespace

@@ -6,7 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "host/session.h"
@@ -70,27 +74,130 @@ class FirstKey : public pc::Program {
   }
 };
 
+// Pushes an event into the window's queue once the program has written `lines` lines and
+// `delay` has passed; SDL takes events from any thread.
+class LateEvent {
+ public:
+  LateEvent(Uint32 type, int lines, std::chrono::milliseconds delay)
+      : type_(type), lines_(lines), delay_(delay) {}
+  ~LateEvent() {
+    if (thread_.joinable()) thread_.join();
+  }
+  void Wrote(std::span<const std::uint8_t> b) {
+    std::lock_guard lock(mutex_);
+    out_.append(b.begin(), b.end());
+  }
+  std::string out() {
+    std::lock_guard lock(mutex_);
+    return out_;
+  }
+  void Start() {
+    thread_ = std::thread([this] {
+      for (;;) {
+        const std::string so_far = out();
+        if (std::count(so_far.begin(), so_far.end(), '\n') >= lines_) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      std::this_thread::sleep_for(delay_);
+      pushed_at_ = std::chrono::steady_clock::now().time_since_epoch().count();
+      SDL_Event event{};
+      event.type = type_;
+      if (type_ == SDL_KEYDOWN) {
+        event.key.keysym.scancode = SDL_SCANCODE_SPACE;
+        event.key.keysym.sym = SDLK_SPACE;
+      }
+      SDL_PushEvent(&event);
+    });
+  }
+  // When the event went in, on the steady clock; 0 while it has not.
+  std::int64_t pushed_at() const { return pushed_at_; }
+
+ private:
+  Uint32 type_;
+  int lines_;
+  std::chrono::milliseconds delay_;
+  std::mutex mutex_;
+  std::string out_;
+  std::thread thread_;
+  std::atomic<std::int64_t> pushed_at_{0};
+};
+
 TEST(Window, AKeyPressedInTheWindowArrivesInTheBiosKeyboardBuffer) {
   if (host::FindOnPath("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
   Xvfb x;
   ASSERT_TRUE(x.running());
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
 
-  std::string out;
+  // The window outlives the program; it is closed once the program has reported.
+  LateEvent close(SDL_QUIT, 1, std::chrono::milliseconds(0));
   host::SessionHooks hooks;
-  hooks.standard_output = [&](std::span<const std::uint8_t> b) { out.append(b.begin(), b.end()); };
-  hooks.window_opened = [] {
+  hooks.standard_output = [&](std::span<const std::uint8_t> b) { close.Wrote(b); };
+  hooks.window_opened = [&] {
     SDL_Event press{};
     press.type = SDL_KEYDOWN;
     press.key.keysym.scancode = SDL_SCANCODE_A;
     press.key.keysym.sym = SDLK_a;
     press.key.keysym.mod = KMOD_LSHIFT;
     SDL_PushEvent(&press);
+    close.Start();
   };
   const int code = host::RunSession(
       host::Options{}, [] { return std::make_unique<FirstKey>(); }, hooks);
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(out, "41 1e\r\n") << "'A' with its scan code 1Eh";
+  EXPECT_EQ(close.out(), "41 1e\r\n") << "'A' with its scan code 1Eh";
+}
+
+// Writes a line through DOS and ends at once.
+class SaysGoodbye : public pc::Program {
+ public:
+  void Build(pc::ProgramImage&) override {}
+  void Main(pc::Runtime& runtime) override { runtime.WriteLine("Goodbye"); }
+};
+
+// The light grey of attribute 07h, as the frame shows it.
+bool LightGrey(const std::uint8_t* p) {
+  return p[0] == 0xAA && p[1] == 0xAA && p[2] == 0xAA;
+}
+
+TEST(Window, TheLastScreenStaysWithItsCursorBlinkingUntilAKeyOrAClose) {
+  if (host::FindOnPath("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
+  Xvfb x;
+  ASSERT_TRUE(x.running());
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  constexpr auto kHold = std::chrono::milliseconds(1500);
+  for (const Uint32 type : {Uint32{SDL_KEYDOWN}, Uint32{SDL_QUIT}}) {
+    SCOPED_TRACE(type == SDL_KEYDOWN ? "a key" : "a close");
+    LateEvent release(type, 1, kHold);
+    // What the window put up: the text frames, and in how many of them the cursor (row 1,
+    // column 0, its lines 13 and 14) was lit and the "G" of row 0 was there.
+    int text_frames = 0, cursor_lit = 0, with_text = 0;
+    host::SessionHooks hooks;
+    hooks.standard_output = [&](std::span<const std::uint8_t> b) { release.Wrote(b); };
+    hooks.window_opened = [&] { release.Start(); };
+    hooks.frame_shown = [&](const host::ShownFrame& f) {
+      if (f.width != pc::FrameSink::kTextWidth) return;
+      ++text_frames;
+      const auto at = [&](int x, int line) { return &f.rgb[(std::size_t(line) * 720 + x) * 3]; };
+      if (LightGrey(at(0, 16 + 14)) && LightGrey(at(8, 16 + 13))) ++cursor_lit;
+      for (int line = 0; line < 16; ++line) {
+        if (LightGrey(at(1, line))) {
+          ++with_text;
+          break;
+        }
+      }
+    };
+    const int code = host::RunSession(
+        host::Options{}, [] { return std::make_unique<SaysGoodbye>(); }, hooks);
+    const std::int64_t returned = std::chrono::steady_clock::now().time_since_epoch().count();
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(release.pushed_at(), 0) << "the window went before it was let go";
+    EXPECT_GE(returned, release.pushed_at());
+    // A second and a half at 70 frames a second: dozens of frames, the cursor lit in about half.
+    EXPECT_GT(text_frames, 40);
+    EXPECT_GT(with_text, 40);
+    EXPECT_GT(cursor_lit, text_frames / 4);
+    EXPECT_LT(cursor_lit, text_frames * 3 / 4);
+  }
 }
 
 }  // namespace

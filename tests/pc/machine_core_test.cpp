@@ -253,3 +253,20 @@ TEST(Runtime, LoadsTheImageAndEndsWithExitProcsAndCode0) {
 }
 
 }  // namespace
+
+TEST(Machine, AMarkReachesItsWatcherWithTheTimeAndTakesNone) {
+  struct Watcher : pc::ProgramMarkSink {
+    void Mark(std::string_view label, pc::Nanos time) override {
+      seen += std::string(label) + "@" + std::to_string(time) + " ";
+    }
+    std::string seen;
+  } watcher;
+  pc::Machine m;
+  m.RunFor(5 * pc::kIoCycleNs);
+  m.Mark("before");
+  m.SetMarkSink(&watcher);
+  m.Mark("lens");
+  m.Mark("end");
+  EXPECT_EQ(m.clock().now(), 5 * pc::kIoCycleNs);
+  EXPECT_EQ(watcher.seen, "lens@5000 end@5000 ");
+}

@@ -99,8 +99,10 @@ TEST(UnchainedPicture, DisplayStartSplitAndRowHeightPickWhatTheWindowShows) {
     const int split_scan_line = 400 - 2 * c.split;
     for (int scan = 0; scan < 400; scan += 1) {
       for (int column = 0; column < 320; column += 1) {
-        const bool below = scan >= split_scan_line;
-        const int row = below ? (scan - split_scan_line) / lines_per_row : scan / lines_per_row;
+        // The scan line that matches the line compare still shows the window; the logo starts on
+        // the line after it.
+        const bool below = scan > split_scan_line;
+        const int row = below ? (scan - split_scan_line - 1) / lines_per_row : scan / lines_per_row;
         const std::uint8_t expected =
             below ? Pattern(column, row) : Pattern(c.x + column, c.y + row);
         ASSERT_EQ(s.frame.At(column, scan), expected) << "column " << column << " line " << scan;

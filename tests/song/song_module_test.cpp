@@ -12,11 +12,14 @@
 #include <utility>
 #include <vector>
 
-#include "assets/stored_blocks.h"
+#include "song_blocks.h"
 #include "sound/module_format.h"
 
 namespace {
 
+using song_test::SampleBytes;
+using song_test::SampleData;
+using song_test::SongBytes;
 using sound::Cell;
 
 constexpr std::size_t kPatterns = 13;
@@ -31,13 +34,6 @@ constexpr std::array<std::uint16_t, 36> kTrackerPeriods = {
     428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,  //
     214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113,
 };
-
-std::span<const std::uint8_t> SongBytes() {
-  return assets::Stored(assets::Block::ModuleSongBlock).bytes;
-}
-std::span<const std::uint8_t> SampleBytes() {
-  return assets::Stored(assets::Block::ModuleSampleBlock).bytes;
-}
 
 struct Located {
   std::size_t pattern, row, channel;
@@ -65,13 +61,6 @@ bool Has(const std::vector<Cell>& row, std::uint16_t period, std::uint8_t effect
   return std::any_of(row.begin(), row.end(), [&](const Cell& c) {
     return c.period == period && c.effect == effect && c.parameter == parameter;
   });
-}
-
-std::span<const std::uint8_t> SampleData(std::size_t n) {
-  std::size_t offset = 0;
-  for (std::size_t i = 1; i < n; ++i)
-    offset += sound::ReadSampleRecord(SongBytes(), i).LengthBytes();
-  return SampleBytes().subspan(offset, sound::ReadSampleRecord(SongBytes(), n).LengthBytes());
 }
 
 // --- the format reader on bytes made up for it ---

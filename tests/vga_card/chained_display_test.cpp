@@ -148,11 +148,21 @@ TEST_F(ChainedDisplay, ASecondScanLineDrawnAloneAgainShowsItsOwnBytes) {
 }
 
 TEST_F(ChainedDisplay, FramesSayTextAtPowerOnAndChainedGraphicsAfterMode13) {
+  // Power-on leaves a blank text screen, frame 0 in the cursor's visible half: black but for the
+  // cursor's two light grey lines under the top left character.
   const FrameCapture& text = NextFrame();
   EXPECT_FALSE(text.record.graphics);
   EXPECT_FALSE(text.record.chain4);
   EXPECT_EQ(text.record.max_scan_line, 15);
-  for (std::size_t i = 0; i < text.rgb.size(); ++i) ASSERT_EQ(text.rgb[i], 0) << i;
+  ASSERT_EQ(text.record.width, 720);
+  ASSERT_EQ(text.rgb.size(), 720u * 400 * 3);
+  for (int line = 0; line < 400; ++line) {
+    for (int x = 0; x < 720; ++x) {
+      const bool cursor = (line == 13 || line == 14) && x < 9;
+      const std::uint8_t* p = &text.rgb[(std::size_t(line) * 720 + x) * 3];
+      ASSERT_EQ(p[0] | p[1] << 8 | p[2] << 16, cursor ? Rgb(42, 42, 42) : 0u) << x << "," << line;
+    }
+  }
 
   SetMode(0x13);
   const FrameCapture& graphics = NextFrame();

@@ -58,8 +58,9 @@ class UnchainedDisplay : public VgaCardTest {
 
   // What scan line `line`, column `column` must show.
   static std::uint32_t Expected(const Window& w, int line, int column) {
-    const bool below = line >= w.split;
-    const int scan = below ? line - w.split : line;
+    // The line that matches the line compare still shows the window; the split starts below it.
+    const bool below = line > w.split;
+    const int scan = below ? line - w.split - 1 : line;
     const int row = scan / (w.max_scan + 1);
     const std::uint32_t start = below ? 0 : w.y * 160 + w.x / 4;
     const int pan = below && w.split_unpanned ? 0 : w.x & 3;
@@ -80,7 +81,9 @@ TEST_F(UnchainedDisplay, WindowShowsTheVirtualScreenFromStartPanningSplitAndRowH
       {.x = 5, .y = 200, .split = 400 - 2 * 31},
       {.x = 6, .y = 250, .split = 256},
       {.x = 3, .y = 10, .split = 254, .split_unpanned = false},
+      // Line compare 0: scan line 0 still comes from the start address, the split from line 1.
       {.x = 1, .y = 1, .split = 0},
+      {.x = 2, .y = 7, .split = 399},
       {.split = 400},
       {.max_scan = 0},
       {.x = 9, .y = 40, .max_scan = 31},

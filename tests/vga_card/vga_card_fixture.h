@@ -36,7 +36,7 @@ struct FrameCapture : pc::FrameSink {
     ++finished;
   }
   std::uint32_t Pixel(int x, int scan_line) const {
-    const std::uint8_t* p = &rgb[(std::size_t(scan_line) * kWidth + x) * 3];
+    const std::uint8_t* p = &rgb[(std::size_t(scan_line) * record.width + x) * 3];
     return p[0] | p[1] << 8 | p[2] << 16;
   }
 };

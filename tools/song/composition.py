@@ -2,8 +2,9 @@
 the bass, note names with lengths in rows for the tunes.
 
 Key of A minor. Speed 6 at tempo 133: four rows to a beat, sixteen to a bar, four bars to a full
-pattern. Note names follow the tracker's octaves (C-1 is period 856, C-3 period 214); which
-concert pitch a name sounds at depends on the instrument (see INSTRUMENTS in make_song.py).
+pattern. Note names follow the tracker's octaves (C-1 is period 856, C-3 period 214); every
+instrument sounds a name at concert pitch, in an octave of its own (see SOUNDS_AS_C in
+make_song.py).
 
 Notation
   chords   one chord name per bar, looked up in CHORDS.

@@ -57,7 +57,10 @@ FREQUENCY_TABLE = [
     16951, 17959, 19027, 20158, 21357, 22627, 23972, 25398, 26908, 28508, 30203, 31999,
     33902, 35918, 38054, 40317, 42714, 45254, 47945, 50796, 53817, 57017, 60407, 63999,
 ]
-OUTPUT_RATE = 44100
+# The rate that module players of the common convention give period 428 (C-2), and within a cent
+# the one the intro's card gives it: a sample that holds its instrument's C at this rate sounds
+# every note by its written name.
+C2_RATE_HZ = 8363.0
 
 
 def period_to_note(period):
@@ -75,14 +78,11 @@ def period_of(name):
     return TRACKER_PERIODS[12 * (octave - 1) + PITCH_CLASSES.index(name[:2])]
 
 
-def card_step(period):
-    """What the card adds to a voice's position per output sample, in sample bytes."""
-    return (FREQUENCY_TABLE[period_to_note(period)] // 43) / 1024.0
-
-
-def playback_rate(name):
-    """Sample bytes per second when a note of that name plays."""
-    return card_step(period_of(name)) * OUTPUT_RATE
+def drum_drawing_rate(name):
+    """The rate the drums' time constants are counted against: what their note would play at on a
+    card of 14 voices. The intro's card runs 15 and plays them 7% slower; that slower sound is the
+    one they were judged by, so the numbers stay and so do their bytes."""
+    return (FREQUENCY_TABLE[period_to_note(period_of(name))] // 43) / 1024.0 * 44100
 
 
 def concert_hz(pitch_class, octave):
@@ -204,7 +204,11 @@ def lead(length, rate, f0):
 
 
 def pad(length, rate, f0, loop_start):
-    """A detuned, sustained chord tone whose every partial repeats exactly over the loop."""
+    """A detuned, sustained chord tone whose every partial repeats exactly over the loop.
+
+    The loop runs from loop_start to the sample's end, both fixed, so the fundamental is the whole
+    number of cycles per loop nearest to f0: at 14090 bytes and 8363 Hz one cycle more or less
+    moves it by 8 cents, and C3 lands 3 cents under (220 cycles)."""
     loop = length - loop_start
     base = int(round(loop * f0 / rate))
     rng = np.random.RandomState(6)
@@ -242,26 +246,31 @@ def to_bytes(x):
     return np.clip(np.round(x * 127.0), -127, 127).astype(np.int8).tobytes()
 
 
-# Which instrument sits in which slot. Drums are tuned by the note they are played at; pitched
-# samples by which concert C the name "C-2" sounds as. The card's level table is almost flat from
-# level 29 up (within 3 dB) and drops in coarse steps below (28: -6 dB, 12: -12 dB), so the
-# balance of the parts lies mostly in the samples' own loudness and the levels pick those steps.
+# Which instrument sits in which slot. Drums are drawn for the note they are played at; pitched
+# samples hold, at the rate of C-2, the C their name "C-2" sounds as: the bass two octaves under
+# concert C4, pad and pluck one under, lead and bell at C4 itself. The card's level table is
+# almost flat from level 29 up (within 3 dB) and drops in coarse steps below (28: -6 dB,
+# 12: -12 dB), so the balance of the parts lies mostly in the samples' own loudness and the
+# levels pick those steps.
 PAD_LOOP_START = 36
+SOUNDS_AS_C = {"bass": 2, "lead": 4, "pad": 3, "pluck": 3, "bell": 4}
 
 
 def make_instruments():
-    c2 = playback_rate("C-2")
+    def c_of(name):
+        return concert_hz("C-", SOUNDS_AS_C[name])
+
     return [
         # slot name, length, record volume, bytes
-        ("kick", 2722, 64, normalise(kick(2722, playback_rate("A-2")), 0.97)),
-        ("snare", 2700, 64, normalise(snare(2700, playback_rate("A-2")), 0.95)),
-        ("hihat", 2000, 63, normalise(hihat(2000, playback_rate("B-3")), 0.97)),
-        ("bass", 7730, 28, normalise(bass(7730, c2, concert_hz("C-", 2)), 0.95)),
-        ("lead", 8682, 63, normalise(lead(8682, c2, concert_hz("C-", 4)), 0.9)),
+        ("kick", 2722, 64, normalise(kick(2722, drum_drawing_rate("A-2")), 0.97)),
+        ("snare", 2700, 64, normalise(snare(2700, drum_drawing_rate("A-2")), 0.95)),
+        ("hihat", 2000, 63, normalise(hihat(2000, drum_drawing_rate("B-3")), 0.97)),
+        ("bass", 7730, 28, normalise(bass(7730, C2_RATE_HZ, c_of("bass")), 0.95)),
+        ("lead", 8682, 63, normalise(lead(8682, C2_RATE_HZ, c_of("lead")), 0.9)),
         ("pad", 14126, 30,
-         normalise(pad(14126, c2, concert_hz("C-", 3), PAD_LOOP_START), 0.8)),
-        ("pluck", 3288, 30, normalise(pluck(3288, c2, concert_hz("C-", 3)), 0.9)),
-        ("bell", 8808, 63, normalise(bell(8808, c2, concert_hz("C-", 4)), 0.9)),
+         normalise(pad(14126, C2_RATE_HZ, c_of("pad"), PAD_LOOP_START), 0.8)),
+        ("pluck", 3288, 30, normalise(pluck(3288, C2_RATE_HZ, c_of("pluck")), 0.9)),
+        ("bell", 8808, 63, normalise(bell(8808, C2_RATE_HZ, c_of("bell")), 0.9)),
     ]
 
 

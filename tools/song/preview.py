@@ -1,7 +1,8 @@
 """A listening model of the intro's player on the wavetable card, for checking the song's levels
 and for writing a preview. It follows the player where it shapes the sound (note numbers from
-periods, the card's integer step, the logarithmic volume levels with their fast upward ramp,
-the fixed pans, loops, note cuts, breaks) and leaves out what the song does not use (slides).
+periods, the card's step as its frequency register takes it at the intro's 15 voices, the
+logarithmic volume levels with their fast upward ramp, the fixed pans, loops, note cuts, breaks)
+and leaves out what the song does not use (slides).
 """
 
 import struct
@@ -9,7 +10,10 @@ import wave
 
 import numpy as np
 
-from make_song import FREQUENCY_TABLE, OUTPUT_RATE, period_to_note
+from make_song import FREQUENCY_TABLE, period_to_note
+
+# The intro sets 15 active voices, so the card mixes at 617400 / 15 Hz.
+OUTPUT_RATE = 41160
 
 VOLUME_TABLE = [
     0x6D60, 0x9C70, 0xA8D0, 0xAB50, 0xADD0, 0xB800, 0xB940, 0xBA50, 0xBB80, 0xBC90, 0xBDA0,
@@ -23,6 +27,12 @@ PANS = [1, 3, 5, 7, 7, 9, 11, 13]
 TICK_RATE = 53
 RAMP_START = 0x120  # the ramp restarts every note from this 12-bit volume
 RAMP_STEP = 63
+
+
+def card_step(period):
+    """Sample bytes a voice advances per output sample: the player writes the note's value div 43
+    to the frequency register, whose bit 0 the card does not use; the rest counts 1/512 bytes."""
+    return ((FREQUENCY_TABLE[period_to_note(period)] // 43) >> 1) / 512.0
 
 
 def gain(vol12):
@@ -117,7 +127,7 @@ def render_pass(song_block, sample_block):
                 if period:
                     data, loop_start, loops, volume = samples[sample]
                     level = min(parameter if effect == 0xC else volume, 63)
-                    step = (FREQUENCY_TABLE[period_to_note(period)] // 43) / 1024.0
+                    step = card_step(period)
                     cut = effect == 0xE and parameter >> 4 == 0xC
                     voices[k].start(data, loop_start, loops, step, level, cut)
             clock += speed * OUTPUT_RATE / TICK_RATE

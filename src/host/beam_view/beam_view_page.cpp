@@ -101,15 +101,7 @@ std::string DataJson(const FrameView& v) {
     AppendMark(out, v.marks[i]);
   }
   out += "]";
-  if (!v.scenes.empty()) {
-    out += ",\"scenes\":[";
-    for (std::size_t i = 0; i < v.scenes.size(); ++i) {
-      if (i) out += ',';
-      out += "{\"time\":" + Number(v.scenes[i].time) + ",\"name\":" + JsonString(v.scenes[i].name) +
-             "}";
-    }
-    out += "]";
-  }
+  if (!v.scene.empty()) out += ",\"scene\":" + JsonString(v.scene);
   return out + "}";
 }
 

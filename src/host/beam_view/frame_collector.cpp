@@ -46,10 +46,10 @@ void FrameCollector::Collect(const PortAccess& access, OpenView& open) {
   run_mark_ = marks.size() - 1;
 }
 
-void FrameCollector::Reads(pc::Nanos time, int width, std::uint16_t port, std::uint16_t value,
-                           std::uint64_t count) {
+void FrameCollector::RepeatedReads(pc::Nanos first_time, int width, std::uint16_t port,
+                                   std::uint16_t value, std::uint64_t count) {
   for (std::uint64_t i = 0; i < count; ++i) {
-    Access(time + i * pc::kIoCycleNs, pc::IoDirection::kIn, width, port, value);
+    Access(first_time + i * pc::kIoCycleNs, pc::IoDirection::kIn, width, port, value);
   }
 }
 
@@ -87,6 +87,7 @@ void FrameCollector::FrameBegins(std::uint64_t number, pc::Nanos time) {
   v.timing = vga_->timing();
   v.start = decoder_->vga();
   v.finish = v.start;
+  if (scenes_) v.scene = scenes_->current();
   open_.push_back(std::move(open));
 }
 
@@ -125,26 +126,8 @@ void FrameCollector::Flush() {
   run_view_ = nullptr;
 }
 
-void FrameCollector::SceneBegins(pc::Nanos time, std::string name) {
-  scenes_.push_back({time, std::move(name)});
-}
-
-// The scene running as the frame began, and each one that began during it.
-std::vector<SceneMark> FrameCollector::ScenesOf(const FrameView& v) const {
-  std::vector<SceneMark> during;
-  for (const SceneMark& s : scenes_) {
-    if (s.time <= v.begin) {
-      during.assign(1, s);
-    } else if (s.time < v.end) {
-      during.push_back(s);
-    }
-  }
-  return during;
-}
-
 void FrameCollector::HandOver(FrameView& view) {
   NoteDacLoads(view.marks);
-  view.scenes = ScenesOf(view);
   collected_(view);
 }
 

@@ -13,6 +13,7 @@
 
 #include "host/beam_view/frame_view.h"
 #include "host/beam_view/port_decoder.h"
+#include "host/scene_timeline.h"
 #include "pc/io_bus.h"
 #include "pc/machine.h"
 #include "pc/vga/vga.h"
@@ -33,11 +34,8 @@ class FrameCollector : public pc::IoTraceSink, public pc::FrameSink {
   void RunEnded(pc::Nanos time);
   // Hands over every frame still open.
   void Flush();
-  // The intro runs scene `name` from `time` on.
-  void SceneBegins(pc::Nanos time, std::string name);
-  // `count` identical reads, the first at `time`, one bus cycle apart.
-  void Reads(pc::Nanos time, int width, std::uint16_t port, std::uint16_t value,
-             std::uint64_t count);
+  // Where the frames' scenes are known; asked as each frame begins.
+  void WatchScenes(const SceneTimeline* scenes) { scenes_ = scenes; }
 
   // Outside the chosen frames an access is only followed, for what it leaves in the cards.
   void Access(pc::Nanos time, pc::IoDirection dir, int width, std::uint16_t port,
@@ -50,8 +48,13 @@ class FrameCollector : public pc::IoTraceSink, public pc::FrameSink {
     decoder_->Follow(access, nullptr);
     run_view_ = nullptr;
   }
+  // A wait loop's run taken in one step: told after the machine's clock has passed it, which the
+  // beam's positions allow for.
+  void RepeatedReads(pc::Nanos first_time, int width, std::uint16_t port, std::uint16_t value,
+                     std::uint64_t count) override;
   void InterruptTaken(pc::Nanos time, std::uint8_t vector) override;
   void FrameBegins(std::uint64_t number, pc::Nanos time) override;
+  bool WantsPixels(std::uint64_t number) const override { return wanted_(number); }
   void FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) override;
 
  private:
@@ -64,7 +67,6 @@ class FrameCollector : public pc::IoTraceSink, public pc::FrameSink {
   void Collect(const PortAccess& access, OpenView& open);
   void Close(OpenView& open, pc::Nanos end);
   void HandOver(FrameView& view);
-  std::vector<SceneMark> ScenesOf(const FrameView& view) const;
 
   Wanted wanted_;
   Collected collected_;
@@ -74,7 +76,7 @@ class FrameCollector : public pc::IoTraceSink, public pc::FrameSink {
   // The read run that the next identical read extends: its view and mark.
   OpenView* run_view_ = nullptr;
   std::size_t run_mark_ = 0;
-  std::vector<SceneMark> scenes_;
+  const SceneTimeline* scenes_ = nullptr;
 };
 
 }  // namespace host

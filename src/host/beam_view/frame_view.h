@@ -33,12 +33,6 @@ struct BeamMark {
   std::string last_text;  // the last read of a run, when it says something else than the first
 };
 
-// A scene the intro was running from `time` on, as the host learns it.
-struct SceneMark {
-  pc::Nanos time = 0;
-  std::string name;
-};
-
 struct FrameView {
   std::uint64_t number = 0;
   pc::Nanos begin = 0;
@@ -53,7 +47,7 @@ struct FrameView {
   bool graphics = false;
   std::vector<std::uint8_t> rgb;
   std::vector<BeamMark> marks;
-  std::vector<SceneMark> scenes;  // empty while the host does not know them
+  std::string scene;  // the intro's scene, as the program marked it; empty where none is known
 };
 
 }  // namespace host

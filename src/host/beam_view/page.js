@@ -70,13 +70,6 @@
     return 'displayed';
   }
 
-  function sceneAt(time) {
-    if (!data.scenes) return '';
-    let name = '';
-    for (const s of data.scenes) if (s.time <= time) name = s.name;
-    return name;
-  }
-
   function describe(m) {
     const what = m.isRun ? m.text + ' \u00d7' + m.count : m.text;
     const how = [];
@@ -94,8 +87,7 @@
     if (m.isRun) when += ', until ' + micros(m.lastTime);
     how.push(when);
     if (m.lastText) how.push('the last read: ' + m.lastText);
-    const scene = sceneAt(m.time);
-    if (scene) how.push('scene: ' + scene);
+    if (data.scene) how.push('scene: ' + data.scene);
     return { what, how };
   }
 
@@ -370,13 +362,10 @@
     draw();
   }
 
-  if (data.scenes && data.scenes.length) {
-    const during = data.scenes.filter((s) => s.time > data.begin && s.time < data.end);
-    const names = [...new Set([sceneAt(data.begin), ...during.map((s) => s.name)])]
-        .filter(Boolean);
+  if (data.scene) {
     const scene = document.getElementById('scene');
-    scene.textContent = 'Scene: ' + names.join(', then ');
-    scene.hidden = names.length === 0;
+    scene.textContent = 'Scene: ' + data.scene;
+    scene.hidden = false;
   }
 
   // For tests and for curious readers at the console.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pc/gus/gf1.h"
+#include "pc/gus/gf1_mix.h"
 #include "pc/gus/gf1_volume.h"
 
 namespace pc {
@@ -27,7 +28,7 @@ Gf1::Gf1(Clock& clock, std::uint16_t base)
     : clock_(clock),
       base_(base),
       delivery_timer_([this](Nanos) { OnDeliveryDue(); }),
-      dram_(gf1::kDramBytes, 0),
+      dram_(gf1::kDramBytes + gf1::kDramReadAhead, 0),
       mix_(2 * kBlockFrames) {
   clock_.Add(delivery_timer_);
   anchor_time_ = clock_.now();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "pc/gus/gf1_mix.h"
 #include "pc/gus/gf1_voice.h"
 #include "pc/gus/gf1_volume.h"
 
@@ -103,17 +104,7 @@ void Voice::MixSegment(const std::uint8_t* dram, std::int64_t* mix, int frames) 
     }
     return;
   }
-  // The hot loop: two byte loads, one multiply to interpolate, two to place the sample left and
-  // right; no branch, no table, nothing that depends on the previous iteration but the position.
-  for (int i = 0; i < frames; ++i, position += step) {
-    const std::uint32_t address = position >> kPositionFractionBits;
-    const std::int32_t s0 = static_cast<std::int8_t>(dram[address & kDramAddressMask]);
-    const std::int32_t s1 = static_cast<std::int8_t>(dram[(address + 1) & kDramAddressMask]);
-    const auto fraction = static_cast<std::int32_t>(position & kPositionFractionMask);
-    const std::int32_t s = (s0 << kPositionFractionBits) + (s1 - s0) * fraction;
-    mix[2 * i] += s * left;
-    mix[2 * i + 1] += s * right;
-  }
+  kMix8Bit({dram, mix, frames, position, step, left, right});
 }
 
 void Voice::CrossForwardBoundary(std::int64_t position) {

@@ -70,14 +70,27 @@ const ConvertFn kConvert = PickConvert();
 
 }  // namespace
 
-ScanlineRenderer::ScanlineRenderer(const VideoMemory& memory, const CrtcRegisters& crtc,
-                                   const AttributeRegisters& attr, const Dac& dac)
+ScanlineRenderer::ScanlineRenderer(const VideoMemory& memory, const SequencerRegisters& seq,
+                                   const CrtcRegisters& crtc, const AttributeRegisters& attr,
+                                   const Dac& dac)
     : memory_(memory),
       crtc_(crtc),
       attr_(attr),
       dac_(dac),
-      rgb_(std::size_t{kRowBytes} * kHeight),
+      text_(memory, seq, crtc, attr),
+      rgb_(std::size_t{3} * kTextWidth * kHeight),
       sources_(kHeight) {}
+
+// Rows are laid out at the frame's own width, so a change of width leaves nothing to reuse.
+void ScanlineRenderer::BeginFrame(int width) {
+  if (width == width_) return;
+  width_ = width;
+  for (std::uint32_t& version : row_versions_) ++version;
+  std::fill(row_black_.begin(), row_black_.end(), false);
+  std::fill(content_.begin(), content_.end(), kNoContent);
+  last_row_ = -2;
+  prefilled_row_ = -1;
+}
 
 // In 8-bit colour each nibble of a pixel still passes through the attribute palette before the
 // two are joined into the DAC index; folding that and the PEL mask into one table leaves a single
@@ -92,8 +105,11 @@ void ScanlineRenderer::RebuildPalette() {
     const int index = (nibble[i >> 4] << 4 | nibble[i & 0x0F]) & mask;
     rebuilt[i] = dac_.rgb(index);
   }
-  if (rebuilt != palette_) {
+  std::array<std::uint32_t, 16> colours;
+  for (int i = 0; i < 16; ++i) colours[i] = dac_.rgb(attr_.DacIndexOf(i) & mask);
+  if (rebuilt != palette_ || colours != text_colours_) {
     palette_ = rebuilt;
+    text_colours_ = colours;
     ++palette_version_;
   }
   palette_stale_ = false;
@@ -115,19 +131,37 @@ void ScanlineRenderer::Draw(int row, const LineFetch& fetch, bool unchanged, boo
     RebuildPalette();
     unchanged = false;
   }
-  std::uint8_t* out = rgb_.data() + std::size_t{kRowBytes} * row;
+  std::uint8_t* out = rgb_.data() + row_bytes() * row;
   // A black line needs nothing from memory or the DAC, so one already black stays as it is, from
-  // frame to frame: text mode and a switched-off screen cost next to nothing.
+  // frame to frame: a switched-off screen costs next to nothing.
   if (fetch.content == LineContent::kBlack) {
     last_row_ = row;
     last_fetch_ = fetch;
     prefilled_row_ = -1;
-    if (!row_black_[row]) std::memset(out, 0, kRowBytes);
+    if (!row_black_[row]) {
+      std::memset(out, 0, row_bytes());
+      ++row_versions_[row];
+    }
     row_black_[row] = true;
     content_[row] = kNoContent;
     return;
   }
   row_black_[row] = false;
+  // Each text line is a glyph line of its own; and a line that is not of the frame's kind is
+  // rare (a mode set in mid-frame). Neither takes part in the repeats below.
+  if (fetch.content == LineContent::kText || width_ != kWidth) {
+    last_row_ = row;
+    last_fetch_ = fetch;
+    prefilled_row_ = -1;
+    if (fetch.content == LineContent::kText) {
+      DrawText(row, out, fetch);
+    } else {
+      DrawGraphicsStretched(out, fetch);
+      ++row_versions_[row];
+      content_[row] = kNoContent;
+    }
+    return;
+  }
   const bool repeat = unchanged && row == last_row_ + 1 && fetch == last_fetch_;
   last_row_ = row;
   last_fetch_ = fetch;
@@ -136,11 +170,13 @@ void ScanlineRenderer::Draw(int row, const LineFetch& fetch, bool unchanged, boo
   if (drawn_already) {
   } else if (repeat) {
     std::memcpy(out, out - kRowBytes, kRowBytes);
+    ++row_versions_[row];
     content_[row] = content_[row - 1];
   } else {
     std::uint8_t* twin = next_repeats && row + 1 < kHeight ? out + kRowBytes : nullptr;
     if (fetch.content == LineContent::kOverscan) {
-      FillRow(out, dac_.rgb(attr_.overscan() & dac_.pel_mask()));
+      FillRow(out, dac_.rgb(attr_.overscan() & dac_.pel_mask()), kWidth);
+      ++row_versions_[row];
       content_[row] = kNoContent;
     } else {
       DrawColor256(row, out, twin, fetch);
@@ -152,18 +188,42 @@ void ScanlineRenderer::Draw(int row, const LineFetch& fetch, bool unchanged, boo
   }
 }
 
+// The text renderer's rows stay its own while nothing else has drawn into them.
+void ScanlineRenderer::DrawText(int row, std::uint8_t* out, const LineFetch& fetch) {
+  const bool intact = content_[row] != kNoContent && content_[row] == text_content_[row];
+  if (text_.Draw(row, fetch, intact, text_colours_.data(), palette_version_, out, width_)) {
+    content_[row] = text_content_[row] = ++last_content_;
+    ++row_versions_[row];
+  }
+}
+
+// A graphics line in a text frame: converted at its own 320 pixels, then spread over the 720.
+void ScanlineRenderer::DrawGraphicsStretched(std::uint8_t* out, const LineFetch& fetch) {
+  std::uint8_t* line = graphics_line_.data();
+  if (fetch.content == LineContent::kOverscan) {
+    FillRow(line, dac_.rgb(attr_.overscan() & dac_.pel_mask()), kWidth);
+  } else {
+    std::array<std::uint32_t, kMaxChars> groups;
+    int chars = 0;
+    const std::uint32_t* fetched = FetchGroups(fetch, groups.data(), chars);
+    std::memset(line, 0, kRowBytes);
+    kConvert(fetched, chars, palette_.data(), line, nullptr);
+  }
+  for (int x = 0; x < width_; ++x) std::memcpy(out + 3 * x, line + 3 * (x * kWidth / width_), 3);
+}
+
 void ScanlineRenderer::BlankFrom(int row) {
   if (row >= kHeight) return;
-  std::memset(rgb_.data() + std::size_t{kRowBytes} * row, 0,
-              std::size_t{kRowBytes} * (kHeight - row));
+  for (int r = row; r < kHeight; ++r) row_versions_[r] += !row_black_[r];
+  std::memset(rgb_.data() + row_bytes() * row, 0, row_bytes() * (kHeight - row));
   std::fill(row_black_.begin() + row, row_black_.end(), true);
   std::fill(content_.begin() + row, content_.end(), kNoContent);
   last_row_ = -2;
   prefilled_row_ = -1;
 }
 
-void ScanlineRenderer::FillRow(std::uint8_t* out, std::uint32_t rgb) {
-  for (int group = 0; group < kMaxChars; ++group, out += 12) {
+void ScanlineRenderer::FillRow(std::uint8_t* out, std::uint32_t rgb, int pixels) {
+  for (int group = 0; group < pixels / 4; ++group, out += 12) {
     StoreFourPixels(out, rgb, rgb, rgb, rgb);
   }
 }
@@ -174,15 +234,18 @@ void ScanlineRenderer::FillRow(std::uint8_t* out, std::uint32_t rgb) {
 template <typename AddressOf>
 void ScanlineRenderer::Fetch(const LineFetch& fetch, int chars, AddressOf address_of,
                              std::uint32_t* groups) const {
+  // Held in locals: a store through `groups` could otherwise be the fetch's counter for all the
+  // compiler knows, and it would be read again after every store.
   const std::uint32_t* planes = memory_.words();
+  const std::uint32_t counter = fetch.counter;
   const int shift = 8 * fetch.pan_pixels;
   if (shift == 0) {
-    for (int k = 0; k < chars; ++k) groups[k] = planes[address_of(fetch.counter + k)];
+    for (int k = 0; k < chars; ++k) groups[k] = planes[address_of(counter + k)];
     return;
   }
-  std::uint32_t current = planes[address_of(fetch.counter)];
+  std::uint32_t current = planes[address_of(counter)];
   for (int k = 0; k < chars; ++k) {
-    const std::uint32_t next = planes[address_of(fetch.counter + k + 1)];
+    const std::uint32_t next = planes[address_of(counter + k + 1)];
     groups[k] = static_cast<std::uint32_t>((std::uint64_t{next} << 32 | current) >> shift);
     current = next;
   }
@@ -192,29 +255,44 @@ void ScanlineRenderer::Fetch(const LineFetch& fetch, int chars, AddressOf addres
 // the scroller moves one band), so a row is converted only when the bytes it fetched or the
 // palette differ from what its RGB bytes were made from; the comparison costs a fraction of the
 // conversion.
-void ScanlineRenderer::DrawColor256(int row, std::uint8_t* out, std::uint8_t* twin,
-                                    const LineFetch& fetch) {
-  const int chars = std::min(fetch.chars, kMaxChars);
-  std::array<std::uint32_t, kMaxChars> groups;
-  // The addressing mode is decided once per line, not once per fetch.
+// The addressing mode is decided once per line, not once per fetch. An unpanned byte-mode line
+// that does not wrap fetches one run of plane words, which is compared and converted where it
+// lies, with no copy; every other line is gathered into `groups`.
+const std::uint32_t* ScanlineRenderer::FetchGroups(const LineFetch& fetch, std::uint32_t* groups,
+                                                   int& chars) const {
+  chars = std::min(fetch.chars, kMaxChars);
   if (crtc_.double_word()) {
     Fetch(
-        fetch, chars, [](std::uint32_t c) { return (c << 2) & 0xFFFF; }, groups.data());
+        fetch, chars, [](std::uint32_t c) { return (c << 2) & 0xFFFF; }, groups);
+  } else if (crtc_.byte_mode() && fetch.pan_pixels == 0 &&
+             fetch.counter + static_cast<std::uint32_t>(chars) <= VideoMemory::kPlaneBytes) {
+    return memory_.words() + fetch.counter;
   } else if (crtc_.byte_mode()) {
     Fetch(
-        fetch, chars, [](std::uint32_t c) { return c & 0xFFFF; }, groups.data());
+        fetch, chars, [](std::uint32_t c) { return c & 0xFFFF; }, groups);
   } else {
     Fetch(
-        fetch, chars, [this](std::uint32_t c) { return crtc_.MemoryAddress(c); }, groups.data());
+        fetch, chars, [this](std::uint32_t c) { return crtc_.MemoryAddress(c); }, groups);
   }
-  if (StillShows(row, groups.data(), chars)) {
+  return groups;
+}
+
+void ScanlineRenderer::DrawColor256(int row, std::uint8_t* out, std::uint8_t* twin,
+                                    const LineFetch& fetch) {
+  std::array<std::uint32_t, kMaxChars> groups;
+  int chars = 0;
+  const std::uint32_t* fetched = FetchGroups(fetch, groups.data(), chars);
+  if (StillShows(row, fetched, chars)) {
     if (twin && content_[row + 1] != content_[row]) {
       std::memcpy(twin, out, kRowBytes);
       content_[row + 1] = content_[row];
+      ++row_versions_[row + 1];
     }
     return;
   }
-  kConvert(groups.data(), chars, palette_.data(), out, twin);
+  kConvert(fetched, chars, palette_.data(), out, twin);
+  ++row_versions_[row];
+  if (twin) ++row_versions_[row + 1];
   if (chars < kMaxChars) {
     const std::size_t rest = std::size_t{12} * (kMaxChars - chars);
     std::memset(out + 12 * chars, 0, rest);
@@ -224,7 +302,7 @@ void ScanlineRenderer::DrawColor256(int row, std::uint8_t* out, std::uint8_t* tw
   source.content = ++last_content_;
   source.palette_version = palette_version_;
   source.chars = chars;
-  std::memcpy(source.groups.data(), groups.data(), sizeof(std::uint32_t) * chars);
+  std::memcpy(source.groups.data(), fetched, sizeof(std::uint32_t) * chars);
   content_[row] = source.content;
   if (twin) content_[row + 1] = source.content;
 }

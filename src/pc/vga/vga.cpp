@@ -7,7 +7,7 @@ namespace pc {
 Vga::Vga(Clock& clock)
     : clock_(clock),
       line_timer_([this](Nanos due) { OnLineStart(due); }),
-      renderer_(memory_, crtc_, attr_, dac_) {
+      renderer_(memory_, seq_, crtc_, attr_, dac_) {
   memory_.Configure(seq_, gc_);
   clock_.Add(line_timer_);
   // The clock starts at the first line of frame 0.
@@ -155,7 +155,8 @@ void Vga::OnLineStart(Nanos due) {
   line_status_ = timing_.InRetrace(line_) ? kStatusVerticalRetrace : 0;
   if (frame_open_) {
     display_end_ = line_start_.DueAfter(display_span_);
-    DrawLine(line_);
+    // The address counters start afresh with each frame and only a frame being drawn reads them.
+    if (drawing_) DrawLine(line_);
   } else {
     display_end_ = due;
   }
@@ -176,8 +177,12 @@ bool Vga::Retime() {
   return true;
 }
 
+// A frame takes the width of the mode it begins in; a mode set in the middle of it changes how
+// the lines below are drawn, not the frame's size.
 void Vga::BeginFrame(Nanos time) {
   frame_open_ = true;
+  const int width = attr_.graphics() ? FrameSink::kWidth : FrameSink::kTextWidth;
+  renderer_.BeginFrame(width);
   frame_start_address_ = crtc_.start_address();
   frame_pel_panning_ = attr_.pel_panning();
   row_counter_ = frame_start_address_;
@@ -186,6 +191,8 @@ void Vga::BeginFrame(Nanos time) {
   record_ = FrameRecord{
       .number = frame_number_,
       .time = 0,
+      .width = width,
+      .height = FrameSink::kHeight,
       .graphics = attr_.graphics(),
       .chain4 = seq_.chain4(),
       .start_address = frame_start_address_,
@@ -195,11 +202,14 @@ void Vga::BeginFrame(Nanos time) {
       .screen_off = seq_.screen_off(),
   };
   if (sink_) sink_->FrameBegins(frame_number_, time);
+  // The renderer's memory of earlier rows stays true across frames it does not draw: what it
+  // skips it neither reads nor writes.
+  drawing_ = sink_ != nullptr && sink_->WantsPixels(frame_number_);
 }
 
 void Vga::FinishFrame(Nanos time) {
   frame_open_ = false;
-  renderer_.BlankFrom(std::min(line_, ScanlineRenderer::kHeight));
+  if (drawing_) renderer_.BlankFrom(std::min(line_, ScanlineRenderer::kHeight));
   // The start address and panning are the ones latched when the frame began; the split, the row
   // height, the mode and the refresh are as the frame ended, since a program writes them in the
   // first lines of the frame they are meant for.
@@ -209,25 +219,33 @@ void Vga::FinishFrame(Nanos time) {
   record_.line_compare = static_cast<std::uint16_t>(crtc_.line_compare());
   record_.max_scan_line = static_cast<std::uint8_t>(crtc_.max_scan_line());
   record_.screen_off = seq_.screen_off();
-  if (sink_) sink_->FrameDone(record_, renderer_.frame());
+  if (sink_ && drawing_) {
+    sink_->FrameDoneVersioned(record_, renderer_.frame(), renderer_.row_versions());
+  } else if (sink_) {
+    sink_->FrameDone(record_, {});
+  }
   ++frame_number_;
 }
 
 void Vga::DrawLine(int line) {
-  // From the line compare on, the display restarts at address 0.
-  if (line == crtc_.line_compare()) {
-    row_counter_ = 0;
-    row_scan_ = 0;
-    in_split_ = true;
-  }
   const int scan_lines_per_row = (crtc_.max_scan_line() + 1) << (crtc_.double_scan() ? 1 : 0);
+  const bool split_follows = line == crtc_.line_compare();
   if (line < ScanlineRenderer::kHeight) {
     const bool memory_written = memory_.TakeTouched();
     const bool unchanged = !memory_written && !registers_written_;
     registers_written_ = false;
-    const bool next_repeats = row_scan_ + 1 < scan_lines_per_row &&
-                              line + 1 != crtc_.line_compare() && line + 1 < timing_.display_lines;
+    const bool next_repeats =
+        row_scan_ + 1 < scan_lines_per_row && !split_follows && line + 1 < timing_.display_lines;
     renderer_.Draw(line, FetchFor(), unchanged, next_repeats);
+  }
+  // The line that matches the line compare is still drawn from the running address; the counters
+  // are cleared at its end, so the split shows from the next line on (and a line compare of 0
+  // leaves the frame's first line to the start address).
+  if (split_follows) {
+    row_counter_ = 0;
+    row_scan_ = 0;
+    in_split_ = true;
+    return;
   }
   if (++row_scan_ >= scan_lines_per_row) {
     row_scan_ = 0;
@@ -257,14 +275,32 @@ LineFetch Vga::FetchFor() const {
     fetch.content = LineContent::kOverscan;
     return fetch;
   }
-  // Text is not drawn; nor is 16-colour planar graphics, which nothing here uses.
-  if (!attr_.graphics() || !attr_.eight_bit_color()) return fetch;
+  const int pan = (in_split_ && attr_.split_unpanned()) ? 0 : frame_pel_panning_;
+  if (!attr_.graphics()) return TextFetch(pan);
+  // 16-colour planar graphics is not drawn: nothing here uses it.
+  if (!attr_.eight_bit_color()) return fetch;
   fetch.content = LineContent::kColor256;
   fetch.counter = row_counter_;
-  const int pan = (in_split_ && attr_.split_unpanned()) ? 0 : frame_pel_panning_;
   // Panning counts half-pixels in 256-colour mode: 0, 2, 4, 6 move by 0 to 3 pixels.
   fetch.pan_pixels = (pan & 7) >> 1;
   fetch.chars = timing_.display_dots / seq_.dots_per_char();
+  return fetch;
+}
+
+// The cursor blinks on a 16-frame cycle and blinking characters on a 32-frame one, each half of
+// the cycle on and half off, counted by the card's own frame counter.
+LineFetch Vga::TextFetch(int pan) const {
+  LineFetch fetch;
+  fetch.content = LineContent::kText;
+  fetch.counter = row_counter_;
+  const int dots = seq_.dots_per_char();
+  fetch.dots_per_char = static_cast<std::uint8_t>(dots);
+  fetch.chars = timing_.display_dots / dots;
+  // In 9-dot text a panning of 8 is the unshifted picture and 0-7 move it 1-8 dots left.
+  fetch.pan_pixels = dots == 9 ? (pan >= 8 ? 0 : pan + 1) : pan & 7;
+  fetch.row_scan = static_cast<std::uint8_t>(crtc_.double_scan() ? row_scan_ >> 1 : row_scan_);
+  fetch.cursor_on = (frame_number_ & 8) == 0;
+  fetch.blink_on = (frame_number_ & 16) == 0;
   return fetch;
 }
 

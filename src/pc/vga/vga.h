@@ -23,10 +23,11 @@ namespace pc {
 struct FrameRecord {
   std::uint64_t number = 0;  // 0 is the first frame after power-on
   Nanos time = 0;            // when the frame's last displayed line was drawn
-  // The frame's own size in pixels: 320 x 400 in the graphics modes, 720 x 400 in text mode.
+  // The frame's own size in pixels: 320 x 400 in the graphics modes, 720 x 400 in text mode, as
+  // the mode stood when the frame began (the other fields are as it ended).
   int width = 320;
   int height = 400;
-  bool graphics = false;  // false: a text mode (shown black)
+  bool graphics = false;  // false: a text mode
   bool chain4 = false;
   std::uint16_t start_address = 0;
   std::uint8_t pel_panning = 0;
@@ -49,8 +50,23 @@ class FrameSink {
     (void)number;
     (void)time;
   }
-  // A finished frame: record.width x record.height pixels of R, G, B bytes, row after row.
+  // Asked as frame `number` begins: whether its pixels are wanted. Without a taker the card keeps
+  // its timing, its state and the frame's record, and draws nothing.
+  virtual bool WantsPixels(std::uint64_t number) const {
+    (void)number;
+    return true;
+  }
+  // A finished frame: record.width x record.height pixels of R, G, B bytes, row after row; empty
+  // when no pixels were wanted.
   virtual void FrameDone(const FrameRecord& record, std::span<const std::uint8_t> rgb) = 0;
+  // The same, with a version for each row of the frame that changes whenever the row's bytes
+  // may have changed since the last frame drawn (empty: take every row as new), for a sink that
+  // keeps work from one frame to the next. Unless a sink says otherwise, it is FrameDone.
+  virtual void FrameDoneVersioned(const FrameRecord& record, std::span<const std::uint8_t> rgb,
+                                  std::span<const std::uint32_t> row_versions) {
+    (void)row_versions;
+    FrameDone(record, rgb);
+  }
 };
 
 class Vga : public IoDevice, public VideoWindow {
@@ -68,6 +84,13 @@ class Vga : public IoDevice, public VideoWindow {
     return InOther(port);
   }
   void Out8(std::uint16_t port, std::uint8_t value) override;
+  // Input status 1 changes at line starts, which are the line timer's, and where the display ends
+  // inside a line.
+  Nanos ReadStableUntil(std::uint16_t port, std::uint8_t mask, Nanos now) const override {
+    if (port != kInputStatus1Port) return now;
+    if ((mask & kStatusDisplayDisabled) && now < display_end_) return display_end_;
+    return kNever;
+  }
 
   std::uint8_t Read8(std::uint32_t offset) override { return memory_.Read8(offset); }
   void Write8(std::uint32_t offset, std::uint8_t value) override { memory_.Write8(offset, value); }
@@ -117,6 +140,7 @@ class Vga : public IoDevice, public VideoWindow {
   void FinishFrame(Nanos time);
   void DrawLine(int line);
   LineFetch FetchFor() const;
+  LineFetch TextFetch(int pan) const;
 
   Clock& clock_;
   Timer line_timer_;
@@ -147,6 +171,7 @@ class Vga : public IoDevice, public VideoWindow {
   std::uint8_t line_status_ = 0;
   Nanos display_end_ = 0;  // from here on the current line is outside the active display
   bool frame_open_ = false;
+  bool drawing_ = false;  // someone takes this frame's pixels
   std::uint64_t frame_number_ = 0;
   std::uint64_t beam_frame_ = 0;  // the frame whose line 0 the beam passed last
   BeamHistory beam_history_;

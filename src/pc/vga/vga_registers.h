@@ -52,10 +52,19 @@ struct SequencerRegisters {
   bool screen_off() const { return r[1] & 0x20; }
   // 02h Map Mask.
   std::uint8_t map_mask() const { return r[2] & 0x0F; }
+  // 03h Character Map Select: where in plane 2 the font for attribute bit 3 set (map A) or clear
+  // (map B) begins. Maps 0-3 lie 16 KB apart, maps 4-7 8 KB above them.
+  std::uint32_t character_map_a() const { return MapOffset((r[3] & 0x03) | (r[3] >> 3 & 0x04)); }
+  std::uint32_t character_map_b() const {
+    return MapOffset((r[3] >> 2 & 0x03) | (r[3] >> 4 & 0x04));
+  }
   // 04h Memory Mode, bit 2: Odd/Even (0 routes even addresses to planes 0/2, odd to 1/3).
   bool odd_even_writes() const { return !(r[4] & 0x04); }
   // 04h Memory Mode, bit 3: Chain 4.
   bool chain4() const { return r[4] & 0x08; }
+
+ private:
+  static std::uint32_t MapOffset(int map) { return (map & 3) * 0x4000u + (map >> 2) * 0x2000u; }
 };
 
 struct GraphicsRegisters {
@@ -112,10 +121,22 @@ struct CrtcRegisters {
   int max_scan_line() const { return r[0x09] & 0x1F; }
   // 09h Maximum Scan Line, bit 7: Double Scan.
   bool double_scan() const { return r[0x09] & 0x80; }
+  // 0Ah Cursor Start, bits 0-4, and bit 5: Cursor Disable.
+  int cursor_start() const { return r[0x0A] & 0x1F; }
+  bool cursor_disabled() const { return r[0x0A] & 0x20; }
+  // 0Bh Cursor End, bits 0-4, and bits 5-6: Cursor Skew, in character clocks.
+  int cursor_end() const { return r[0x0B] & 0x1F; }
+  int cursor_skew() const { return (r[0x0B] >> 5) & 3; }
+  // 0Eh/0Fh Cursor Location High/Low, compared with the address counter.
+  std::uint16_t cursor_location() const {
+    return static_cast<std::uint16_t>(r[0x0E] << 8 | r[0x0F]);
+  }
   // 0Ch/0Dh Start Address High/Low.
   std::uint16_t start_address() const { return static_cast<std::uint16_t>(r[0x0C] << 8 | r[0x0D]); }
   // 13h Offset: a row advances the address counter by twice this.
   int offset() const { return r[0x13]; }
+  // 14h Underline Location, bits 0-4: the character scan line that underlines.
+  int underline_location() const { return r[0x14] & 0x1F; }
   // 14h Underline Location, bit 6: Double-Word Mode.
   bool double_word() const { return r[0x14] & 0x40; }
   // 17h Mode Control, bit 5: Address Wrap (word mode puts counter bit 15, not 13, into bit 0).
@@ -145,10 +166,27 @@ struct AttributeRegisters {
   std::uint8_t palette(int i) const { return r[i] & 0x3F; }
   // 10h Attribute Mode Control, bit 0: Graphics/Alphanumeric.
   bool graphics() const { return r[0x10] & 0x01; }
+  // 10h Attribute Mode Control, bit 2: Line Graphics Enable (the 9th dot of C0h-DFh repeats the
+  // 8th).
+  bool line_graphics() const { return r[0x10] & 0x04; }
+  // 10h Attribute Mode Control, bit 3: Blink Enable (attribute bit 7 blinks rather than
+  // brightening the background).
+  bool blink_enabled() const { return r[0x10] & 0x08; }
   // 10h Attribute Mode Control, bit 5: Pixel Panning Mode (no panning from the line compare on).
   bool split_unpanned() const { return r[0x10] & 0x20; }
   // 10h Attribute Mode Control, bit 6: 8-bit Color.
   bool eight_bit_color() const { return r[0x10] & 0x40; }
+  // 10h Attribute Mode Control, bit 7: P5, P4 Select (colour select bits 1-0 replace palette
+  // bits 5-4).
+  bool color_select_54() const { return r[0x10] & 0x80; }
+  // 14h Color Select: bits 3-2 give DAC index bits 7-6, bits 1-0 bits 5-4 when selected.
+  std::uint8_t color_select() const { return r[0x14] & 0x0F; }
+  // The DAC index a 4-bit colour becomes in the 16-colour and text modes.
+  std::uint8_t DacIndexOf(int colour) const {
+    const int low =
+        color_select_54() ? (palette(colour) & 0x0F) | (color_select() & 3) << 4 : palette(colour);
+    return static_cast<std::uint8_t>(low | (color_select() >> 2) << 6);
+  }
   // 11h Overscan Color.
   std::uint8_t overscan() const { return r[0x11]; }
   // 13h Horizontal Pel Panning.

@@ -1,6 +1,7 @@
 #include "pc/vga/video_bios.h"
 
 #include "pc/machine.h"
+#include "pc/vga/character_rom.h"
 #include "pc/vga/mode_tables.h"
 #include "pc/vga/vga.h"
 
@@ -92,11 +93,48 @@ void VideoBios::SetMode(const ModeTable& table, bool clear_memory, PortAccess& p
     // the character 20h, plane 1 the attribute 07h).
     machine_.vga().FillPlanes(table.mode == 0x03 ? 0x0720 : 0);
   }
+  if (table.mode == 0x03) LoadCharacterSet(table, ports);
   Memory& mem = machine_.memory();
   mem.Write8(Bios::kVideoMode, table.mode);
-  mem.Write16(0x44A, table.text_columns);
+  mem.Write16(TextScreen::kColumns, table.text_columns);
   mem.Write16(0x463, kCrtcIndexPort);
-  mem.Write8(0x484, 24);  // rows less one
+  mem.Write8(TextScreen::kLastRow, 24);
+  ResetTextState(table);
+}
+
+// The character generator lives in plane 2, 32 bytes a character, of which a 16-line font uses
+// the first 16. The planes are opened to the host one at a time for the copy (sequential
+// addressing, plane 2 alone, the window at A0000h) and put back as the mode has them.
+void VideoBios::LoadCharacterSet(const ModeTable& table, PortAccess& ports) {
+  WriteIndexed(ports, kSequencerIndexPort, 0x02, 0x04);
+  WriteIndexed(ports, kSequencerIndexPort, 0x04, 0x07);
+  WriteIndexed(ports, kGraphicsIndexPort, 0x04, 0x02);
+  WriteIndexed(ports, kGraphicsIndexPort, 0x05, 0x00);
+  WriteIndexed(ports, kGraphicsIndexPort, 0x06, 0x04);
+  const std::span<const std::uint8_t> font = Cp437Font8x16();
+  Vga& vga = machine_.vga();
+  for (std::uint32_t code = 0; code < 256; ++code) {
+    for (std::uint32_t line = 0; line < 32; ++line) {
+      vga.Write8(code * 32 + line, line < kGlyphLines ? font[code * kGlyphLines + line] : 0);
+    }
+  }
+  WriteIndexed(ports, kSequencerIndexPort, 0x02, table.sequencer[2]);
+  WriteIndexed(ports, kSequencerIndexPort, 0x04, table.sequencer[4]);
+  for (std::uint8_t i : {0x04, 0x05, 0x06}) {
+    WriteIndexed(ports, kGraphicsIndexPort, i, table.graphics[i]);
+  }
+}
+
+// A mode set shows page 0 with every page's cursor at the top left, in the mode's own shape.
+void VideoBios::ResetTextState(const ModeTable& table) {
+  Memory& mem = machine_.memory();
+  mem.Write16(TextScreen::kPageStart, 0);
+  mem.Write8(TextScreen::kActivePage, 0);
+  mem.Write16(TextScreen::kPageBytes, table.mode == 0x03 ? 0x1000 : 0);
+  mem.Write16(TextScreen::kCharacterHeight, table.mode == 0x03 ? kGlyphLines : 8);
+  for (int page = 0; page < 8; ++page) mem.Write16(TextScreen::kCursorPositions + 2 * page, 0);
+  mem.Write16(TextScreen::kCursorType,
+              static_cast<std::uint16_t>(table.crtc[0x0A] << 8 | table.crtc[0x0B]));
 }
 
 void VideoBios::Int10(Regs& regs) {
@@ -127,6 +165,7 @@ void VideoBios::Int10(Regs& regs) {
       }
       break;
     default:
+      text_.Serve(regs);
       break;
   }
 }

@@ -1,0 +1,143 @@
+#include "host/frame_scaler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace host {
+
+namespace {
+constexpr int kWeightOne = 256;
+constexpr int kMostTaps = 4;  // enough for any narrowing by up to three times
+}  // namespace
+
+FrameScaler::FrameScaler(int out_width, int out_height)
+    : out_width_(out_width), out_height_(out_height) {}
+
+// Output pixel o covers source span [o * from / to, (o + 1) * from / to). The weights are rounded
+// so that every output pixel's add up to exactly 256, and a flat picture stays flat.
+FrameScaler::Axis FrameScaler::MakeAxis(int from, int to) {
+  Axis axis;
+  axis.from = from;
+  axis.to = to;
+  const double step = static_cast<double>(from) / to;
+  std::vector<std::vector<int>> all;
+  for (int o = 0; o < to; ++o) {
+    const double begin = o * step;
+    const double end = begin + step;
+    const int first = static_cast<int>(std::floor(begin));
+    const int last = std::min(from - 1, static_cast<int>(std::ceil(end)) - 1);
+    std::vector<int> w;
+    int total = 0;
+    for (int s = first; s <= last; ++s) {
+      const double cover = std::min<double>(end, s + 1) - std::max<double>(begin, s);
+      w.push_back(static_cast<int>(std::lround(cover / step * kWeightOne)));
+      total += w.back();
+    }
+    *std::max_element(w.begin(), w.end()) += kWeightOne - total;
+    axis.first.push_back(first);
+    axis.taps = std::max(axis.taps, static_cast<int>(w.size()));
+    all.push_back(std::move(w));
+  }
+  if (axis.taps > kMostTaps) throw std::invalid_argument("the video is too small for the frame");
+  // Taps past the source's end are moved to its front, with weight 0 where they do not count.
+  for (int o = 0; o < to; ++o) {
+    std::vector<int>& w = all[o];
+    int& first = axis.first[o];
+    while (static_cast<int>(w.size()) < axis.taps) {
+      if (first + axis.taps <= from) {
+        w.push_back(0);
+      } else {
+        w.insert(w.begin(), 0);
+        --first;
+      }
+    }
+    for (int v : w) axis.weights.push_back(static_cast<std::uint16_t>(v));
+  }
+  return axis;
+}
+
+const FrameScaler::Axis& FrameScaler::AxisFor(std::vector<Axis>& cache, int from, int to) {
+  for (const Axis& a : cache) {
+    if (a.from == from && a.to == to) return a;
+  }
+  cache.push_back(MakeAxis(from, to));
+  return cache.back();
+}
+
+// Each source row once across; the sums (at most 255 * 256) stay in 16 bits.
+template <int kTaps>
+void FrameScaler::Across(const Axis& axis, int height, const std::uint8_t* rgb, int width) {
+  const std::size_t row_values = std::size_t{3} * out_width_;
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* src = rgb + std::size_t{3} * width * y;
+    std::uint16_t* dst = rows_.data() + row_values * y;
+    const std::uint16_t* w = axis.weights.data();
+    for (int x = 0; x < out_width_; ++x, w += kTaps, dst += 3) {
+      const std::uint8_t* s = src + 3 * axis.first[x];
+      unsigned r = 0, g = 0, b = 0;
+      for (int k = 0; k < kTaps; ++k) {
+        r += w[k] * s[3 * k];
+        g += w[k] * s[3 * k + 1];
+        b += w[k] * s[3 * k + 2];
+      }
+      dst[0] = static_cast<std::uint16_t>(r);
+      dst[1] = static_cast<std::uint16_t>(g);
+      dst[2] = static_cast<std::uint16_t>(b);
+    }
+  }
+}
+
+// Then down, a whole row of values at a time, which the compiler turns into vector code.
+template <int kTaps>
+void FrameScaler::Down(const Axis& axis, std::uint8_t* out) const {
+  const std::size_t row_values = std::size_t{3} * out_width_;
+  for (int y = 0; y < out_height_; ++y) {
+    const std::uint16_t* w = &axis.weights[std::size_t{kTaps} * y];
+    const std::uint16_t* src[kTaps];
+    for (int k = 0; k < kTaps; ++k) src[k] = rows_.data() + row_values * (axis.first[y] + k);
+    std::uint8_t* dst = out + row_values * y;
+    for (std::size_t i = 0; i < row_values; ++i) {
+      std::uint32_t sum = kWeightOne * kWeightOne / 2;
+      for (int k = 0; k < kTaps; ++k) sum += std::uint32_t{w[k]} * src[k][i];
+      dst[i] = static_cast<std::uint8_t>(sum >> 16);
+    }
+  }
+}
+
+void FrameScaler::Scale(int width, int height, std::span<const std::uint8_t> rgb,
+                        std::uint8_t* out) {
+  const Axis& across = AxisFor(across_, width, out_width_);
+  const Axis& down = AxisFor(down_, height, out_height_);
+  rows_.resize(std::size_t{3} * out_width_ * height);
+  switch (across.taps) {
+    case 1:
+      Across<1>(across, height, rgb.data(), width);
+      break;
+    case 2:
+      Across<2>(across, height, rgb.data(), width);
+      break;
+    case 3:
+      Across<3>(across, height, rgb.data(), width);
+      break;
+    default:
+      Across<4>(across, height, rgb.data(), width);
+      break;
+  }
+  switch (down.taps) {
+    case 1:
+      Down<1>(down, out);
+      break;
+    case 2:
+      Down<2>(down, out);
+      break;
+    case 3:
+      Down<3>(down, out);
+      break;
+    default:
+      Down<4>(down, out);
+      break;
+  }
+}
+
+}  // namespace host

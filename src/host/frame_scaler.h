@@ -1,0 +1,48 @@
+// Frames of either size brought to one output size for a video: each output pixel is the average
+// of the frame pixels it covers, weighted by how much of it each covers. Where the output is a
+// whole multiple of the frame, that is a plain enlargement with every pixel a sharp block.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace host {
+
+class FrameScaler {
+ public:
+  FrameScaler(int out_width, int out_height);
+
+  int out_width() const { return out_width_; }
+  int out_height() const { return out_height_; }
+  std::size_t out_bytes() const { return std::size_t{3} * out_width_ * out_height_; }
+
+  // `rgb` is width x height pixels of R, G, B; `out` receives out_bytes().
+  void Scale(int width, int height, std::span<const std::uint8_t> rgb, std::uint8_t* out);
+
+ private:
+  // For each output index, the first source index it covers and the weights (out of 256) of the
+  // `taps` source indices from there on; every output index has the same number of taps, some of
+  // them zero, so the loops over them have a fixed length.
+  struct Axis {
+    int from = 0;
+    int to = 0;
+    int taps = 0;
+    std::vector<int> first;
+    std::vector<std::uint16_t> weights;  // `taps` a output index
+  };
+  static Axis MakeAxis(int from, int to);
+  const Axis& AxisFor(std::vector<Axis>& cache, int from, int to);
+  template <int kTaps>
+  void Across(const Axis& axis, int height, const std::uint8_t* rgb, int width);
+  template <int kTaps>
+  void Down(const Axis& axis, std::uint8_t* out) const;
+
+  int out_width_;
+  int out_height_;
+  std::vector<Axis> across_;
+  std::vector<Axis> down_;
+  std::vector<std::uint16_t> rows_;  // the frame's rows already taken to the output width
+};
+
+}  // namespace host

@@ -1,0 +1,68 @@
+#include "host/frame_scaler.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+std::vector<std::uint8_t> Frame(int width, int height, auto colour_at) {
+  std::vector<std::uint8_t> rgb(std::size_t{3} * width * height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      for (int c = 0; c < 3; ++c) rgb[(std::size_t(y) * width + x) * 3 + c] = colour_at(x, y, c);
+    }
+  }
+  return rgb;
+}
+
+struct Size {
+  int width, height;
+};
+
+TEST(FrameScaler, AFlatPictureStaysFlatAtEverySize) {
+  for (const Size from : {Size{320, 400}, Size{720, 400}}) {
+    for (const Size to : {Size{320, 240}, Size{640, 480}, Size{960, 720}, Size{1000, 750}}) {
+      SCOPED_TRACE(testing::Message() << from.width << " to " << to.width << "x" << to.height);
+      host::FrameScaler scaler(to.width, to.height);
+      const auto rgb = Frame(from.width, from.height, [](int, int, int c) { return 37 + 90 * c; });
+      std::vector<std::uint8_t> out(scaler.out_bytes());
+      scaler.Scale(from.width, from.height, rgb, out.data());
+      for (std::size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], 37 + 90 * (i % 3)) << i;
+    }
+  }
+}
+
+// Where the output is a whole multiple of the frame, each pixel becomes a sharp block.
+TEST(FrameScaler, AWholeMultipleRepeatsEachPixelWithoutBlending) {
+  host::FrameScaler scaler(640, 480);
+  const auto rgb = Frame(320, 400, [](int x, int, int c) { return (x * 7 + c * 50) & 0xFF; });
+  std::vector<std::uint8_t> out(scaler.out_bytes());
+  scaler.Scale(320, 400, rgb, out.data());
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        ASSERT_EQ(out[(std::size_t(y) * 640 + x) * 3 + c], rgb[(x / 2) * 3 + c]) << x << "," << y;
+      }
+    }
+  }
+}
+
+// Text dots do not fit 640 pixels by whole numbers; what they lose in sharpness they keep in
+// light: the picture's mean brightness comes through.
+TEST(FrameScaler, ANarrowingKeepsThePicturesBrightness) {
+  host::FrameScaler scaler(640, 480);
+  const auto rgb =
+      Frame(720, 400, [](int x, int y, int) { return (x % 9 < 4 && y % 16 < 9) ? 170 : 0; });
+  std::vector<std::uint8_t> out(scaler.out_bytes());
+  scaler.Scale(720, 400, rgb, out.data());
+  const auto mean = [](const std::vector<std::uint8_t>& v) {
+    double sum = 0;
+    for (std::uint8_t b : v) sum += b;
+    return sum / v.size();
+  };
+  EXPECT_NEAR(mean(out), mean(rgb), 0.5);
+}
+
+}  // namespace
