@@ -46,11 +46,27 @@ void FrameCollector::Collect(const PortAccess& access, OpenView& open) {
   run_mark_ = marks.size() - 1;
 }
 
+// The machine takes reads together only where each answers as the first did and does nothing
+// the first did not do, so the decoder needs to follow the first alone, and a frame's run grows
+// by the rest at once.
 void FrameCollector::RepeatedReads(pc::Nanos first_time, int width, std::uint16_t port,
                                    std::uint16_t value, std::uint64_t count) {
-  for (std::uint64_t i = 0; i < count; ++i) {
-    Access(first_time + i * pc::kIoCycleNs, pc::IoDirection::kIn, width, port, value);
+  if (count == 0) return;
+  const pc::Nanos last_time = first_time + (count - 1) * pc::kIoCycleNs;
+  OpenView* first = open_.empty() ? nullptr : ViewAt(first_time);
+  OpenView* last = open_.empty() ? nullptr : ViewAt(last_time);
+  if (first != last) {
+    for (std::uint64_t i = 0; i < count; ++i) {
+      Access(first_time + i * pc::kIoCycleNs, pc::IoDirection::kIn, width, port, value);
+    }
+    return;
   }
+  Access(first_time, pc::IoDirection::kIn, width, port, value);
+  if (!first || count == 1) return;
+  BeamMark& run = first->view.marks[run_mark_];
+  run.count += count - 1;
+  run.last_time = last_time;
+  run.last_at = vga_->BeamAt(last_time);
 }
 
 // An interrupt does not end a run of reads: the trace holds the run across it too.
