@@ -21,10 +21,12 @@ std::string FrameLogLine(const pc::FrameRecord& record, std::uint64_t hash);
 
 class FrameLog : public pc::FrameSink, public Recording {
  public:
-  static std::unique_ptr<FrameLog> Create(const std::string& path, std::string& error);
+  // Null when `file` is.
+  static std::unique_ptr<FrameLog> Create(std::unique_ptr<PendingFile> file);
 
   void FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) override;
-  bool Finish(std::string& error) override { return file_->Commit(error); }
+  bool Finish(std::string& error) override { return file_->Close(error); }
+  void Stage(Publication& publication) override { file_->Stage(publication); }
 
  private:
   explicit FrameLog(std::unique_ptr<PendingFile> file) : file_(std::move(file)) {}

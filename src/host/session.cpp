@@ -1,20 +1,28 @@
 #include "host/session.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <memory>
 #include <thread>
 
 #include "host/audio_feed.h"
 #include "host/audio_out.h"
+#include "host/display_loss.h"
 #include "host/frame_dispatch.h"
 #include "host/frame_slot.h"
 #include "host/host_tick.h"
 #include "host/key_queue.h"
+#include "host/output_plan.h"
 #include "host/pacing.h"
 #include "host/recordings.h"
+#include "host/signal_watch.h"
 #include "host/stop_switch.h"
+#include "host/watched_write.h"
 #include "host/window.h"
 #include "pc/gus/gf1.h"
 #include "pc/vga/vga.h"
@@ -90,10 +98,7 @@ class MachineRun {
     }
     machine_.vga().AttachFrameSink(&frames_);
     if (pc::Gf1* card = machine_.gus()) card->AttachAudioSink(&audio_);
-    pc::Dos::OutputSink out = hooks.standard_output;
-    if (!out)
-      out = [](std::span<const std::uint8_t> b) { std::fwrite(b.data(), 1, b.size(), stdout); };
-    machine_.dos().SetStandardOutput(std::move(out));
+    machine_.dos().SetStandardOutput(hooks.standard_output);
     machine_.dos().SetStandardError(
         [](std::span<const std::uint8_t> b) { std::fwrite(b.data(), 1, b.size(), stderr); });
   }
@@ -166,6 +171,26 @@ class MachineRun {
   pc::Nanos end_time_ = 0;
 };
 
+// A run that does not end with its outputs published removes them, and says why in one line
+// (a window closed by the user needs no words).
+int Abandon(Recordings& recordings, const StopSwitch& stop, const std::string& error) {
+  recordings.Abandon();
+  if (stop.interrupting_signal() != 0) {
+    Say("stopped by " + SignalName(stop.interrupting_signal()) + "; nothing was kept");
+    return kExitInterrupted;
+  }
+  switch (stop.requested()) {
+    case StopReason::kWindowClosed:
+      return 0;
+    case StopReason::kDisplayLost:
+      Say(kDisplayLostLine);
+      return kExitFailure;
+    default:
+      Say(error);
+      return kExitFailure;
+  }
+}
+
 // Runs the machine on a worker thread while this thread keeps the window.
 int RunInWindow(std::unique_ptr<Window> window, const Options& o,
                 const ProgramFactory& make_program, StopSwitch& stop, Recordings& recordings,
@@ -192,28 +217,76 @@ int RunInWindow(std::unique_ptr<Window> window, const Options& o,
     }
     done = true;
   });
+  // A broken connection to the display is answered from inside Xlib, where nothing may return
+  // into the renderer: the machine is stopped, the outputs go, and the process ends right there.
+  const ConnectionLossHandler on_connection_lost([&] {
+    stop.Request(StopReason::kDisplayLost);
+    if (worker.joinable()) worker.join();
+    std::_Exit(Abandon(recordings, stop, {}));
+  });
   std::chrono::steady_clock::time_point done_at{};
   const auto finished = [&] {
     if (!done) return false;
+    // A stop is not played out to the end of what is queued.
+    if (stop.abandoned()) return true;
     const auto now = std::chrono::steady_clock::now();
     if (done_at == std::chrono::steady_clock::time_point{}) done_at = now;
     return presentation.Now() >= run.end_time() || now - done_at > kLongestDrain;
   };
-  if (!window->Run(frames, keys, presentation, finished, hooks.window_opened)) {
-    stop.Request(StopReason::kWindowClosed);
+  switch (window->Run(frames, keys, presentation, finished, hooks.window_opened)) {
+    case WindowEnd::kClosed:
+      stop.Request(StopReason::kWindowClosed);
+      break;
+    case WindowEnd::kDisplayLost:
+      stop.Request(StopReason::kDisplayLost);
+      break;
+    case WindowEnd::kFinished:
+      break;
   }
   worker.join();
+  // Still under the handler: a display that breaks while the window closes ends the run cleanly.
+  window.reset();
   if (failure) std::rethrow_exception(failure);
   return code;
+}
+
+// The program's text on this process's standard output. A reader that goes away is no failure
+// of the run: the text is dropped from then on. When an output is itself the standard output,
+// the text stays out of it.
+pc::Dos::OutputSink StandardOutputSink(const StopSwitch& stop, bool taken_by_an_output) {
+  if (taken_by_an_output) return [](std::span<const std::uint8_t>) {};
+  auto reader_gone = std::make_shared<bool>(false);
+  return [&stop, reader_gone](std::span<const std::uint8_t> bytes) {
+    if (*reader_gone) return;
+    *reader_gone = !WriteWatched(STDOUT_FILENO, bytes, [&stop] { return stop.abandoned(); });
+  };
+}
+
+// The machine, in the window or headless, to the program's exit code.
+int RunProgram(std::unique_ptr<Window> window, const Options& o, const ProgramFactory& make_program,
+               StopSwitch& stop, Recordings& recordings, const SessionHooks& hooks) {
+  if (window) return RunInWindow(std::move(window), o, make_program, stop, recordings, hooks);
+  MachineRun run(o, stop, recordings, hooks, nullptr);
+  return run.Execute(*make_program());
 }
 
 }  // namespace
 
 int RunSession(const Options& o, const ProgramFactory& make_program, const SessionHooks& hooks) {
+  // Before anything is made: from here on a signal only ever asks the run to stop.
+  StopSwitch stop;
+  const SignalWatch signals(stop);
+
   std::string error;
   if (!ProgramLoads(o, make_program, error)) {
     Say("--memory " + std::to_string(o.memory_kb) + ": too little: " + error);
     return kExitUsage;
+  }
+  PlanRefusal refusal;
+  const auto plan = PlanOutputs(o, refusal);
+  if (!plan) {
+    Say(refusal.message);
+    return refusal.exit_code;
   }
   std::unique_ptr<Window> window;
   if (o.windowed()) {
@@ -223,41 +296,23 @@ int RunSession(const Options& o, const ProgramFactory& make_program, const Sessi
       return kExitFailure;
     }
   }
-  Recordings recordings;
-  if (!recordings.Open(o, error)) {
-    Say(error);
-    return kExitFailure;
-  }
 
-  StopSwitch stop;
-  StopOnSignals(stop);
+  Recordings recordings(stop);
+  if (!recordings.Open(*plan, o, error) || stop.abandoned()) {
+    return Abandon(recordings, stop, error);
+  }
+  SessionHooks run_hooks = hooks;
+  if (!run_hooks.standard_output) {
+    run_hooks.standard_output = StandardOutputSink(stop, plan->takes_standard_output);
+  }
   int code = 0;
   try {
-    if (window) {
-      code = RunInWindow(std::move(window), o, make_program, stop, recordings, hooks);
-    } else {
-      MachineRun run(o, stop, recordings, hooks, nullptr);
-      code = run.Execute(*make_program());
-    }
+    code = RunProgram(std::move(window), o, make_program, stop, recordings, run_hooks);
   } catch (const std::exception& e) {
-    recordings.Abandon();
-    Say(std::string("the machine stopped: ") + e.what());
-    return kExitFailure;
+    return Abandon(recordings, stop, std::string("the machine stopped: ") + e.what());
   }
-
-  switch (stop.requested()) {
-    case StopReason::kSignal:
-      recordings.Abandon();
-      return kExitInterrupted;
-    case StopReason::kWindowClosed:
-      recordings.Abandon();
-      return 0;
-    default:
-      break;
-  }
-  if (!recordings.Finish(error)) {
-    Say(error);
-    return kExitFailure;
+  if (stop.abandoned() || !recordings.Finish(error) || !recordings.Commit(error)) {
+    return Abandon(recordings, stop, error);
   }
   return code;
 }

@@ -15,6 +15,9 @@
 
 namespace host {
 
+// How the window's loop ended.
+enum class WindowEnd { kFinished, kClosed, kDisplayLost };
+
 class Window {
  public:
   // Null with the reason in `error` when there is no display to open it on.
@@ -23,11 +26,11 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  // Shows frames as their time comes and passes keys on, until `finished` says so (true back)
-  // or the user closes the window (false back). `opened` runs once, on this thread, before the
+  // Shows frames as their time comes and passes keys on, until `finished` says so, the user
+  // closes the window or the display goes away. `opened` runs once, on this thread, before the
   // first event is looked at.
-  bool Run(FrameSlot& frames, KeyQueue& keys, Presentation& presentation,
-           const std::function<bool()>& finished, const std::function<void()>& opened);
+  WindowEnd Run(FrameSlot& frames, KeyQueue& keys, Presentation& presentation,
+                const std::function<bool()>& finished, const std::function<void()>& opened);
 
  private:
   Window(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture)
