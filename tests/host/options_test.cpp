@@ -78,6 +78,11 @@ TEST(Options, AcceptedCommandLinesMeanWhatTheySay) {
       {{"--export-assets", "dir"}, [](const Options& o) { EXPECT_TRUE(o.exports_content()); }},
       {{"--stop-after-frames", "70"},
        [](const Options& o) { EXPECT_EQ(o.stop_after_frames, std::uint64_t{70}); }},
+      {{"--stop-after-frames=0", "--headless"},
+       [](const Options& o) {
+         EXPECT_EQ(o.stop_after_frames, std::uint64_t{0});
+         EXPECT_TRUE(o.headless);
+       }},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -115,6 +120,19 @@ TEST(Options, UnusableCommandLinesExitTwoWithOneLineNamingTheOption) {
       {{"--memory", "0"}, "--memory"},
       {{"--fullscreen", "--headless"}, "--fullscreen"},
       {{"--fullscreen", "--video", "a.mp4"}, "--fullscreen"},
+      // An empty name is not "none": nothing is taken for another meaning than it has.
+      {{"--frame-log", ""}, "--frame-log"},
+      {{"--io-trace", ""}, "--io-trace"},
+      {{"--wav", ""}, "--wav"},
+      {{"--video", ""}, "--video"},
+      {{"--frames", ""}, "--frames"},
+      {{"--export-module", ""}, "--export-module"},
+      {{"--export-assets", ""}, "--export-assets"},
+      {{"--stop-after-frames", "-1"}, "--stop-after-frames"},
+      {{"--stop-after-frames", "abc"}, "--stop-after-frames"},
+      {{"--stop-after-frames", ""}, "--stop-after-frames"},
+      {{"--stop-after-frames=1e3"}, "--stop-after-frames"},
+      {{"--headless", "--stop-after-frames"}, "--stop-after-frames"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);
