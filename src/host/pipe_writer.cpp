@@ -32,6 +32,11 @@ PipeWriter::PipeWriter(int fd, std::size_t max_queued_bytes, const StopSwitch& s
     for (int s : kStopSignals) sigaddset(&held, s);
     pthread_sigmask(SIG_BLOCK, &held, nullptr);
     Drain();
+    // Each pipe is seen through to its reader on its own thread: a reader that takes its inputs
+    // in turn gets to the end of every one of them.
+    if (!failed_ && !WaitUntilRead()) failed_ = true;
+    if (failed_) NoteUnread();
+    ::close(fd_);
   });
 }
 
@@ -58,18 +63,12 @@ void PipeWriter::Write(std::vector<std::uint8_t> chunk) {
 }
 
 bool PipeWriter::Close() {
-  if (!closed_) {
-    {
-      std::lock_guard lock(mutex_);
-      closing_ = true;
-      changed_.notify_all();
-    }
-    if (thread_.joinable()) thread_.join();
-    if (!failed_ && !WaitUntilRead()) failed_ = true;
-    if (failed_) NoteUnread();
-    ::close(fd_);
-    closed_ = true;
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+    changed_.notify_all();
   }
+  if (thread_.joinable()) thread_.join();
   return !failed_;
 }
 

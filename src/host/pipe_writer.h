@@ -28,6 +28,8 @@ class PipeWriter {
   // Writes out what is queued, waits until the reader has taken every byte of it, and closes
   // the pipe. False if the reader went away before that, or the run was abandoned.
   bool Close();
+  // The same without waiting: the thread sees it through, and Close waits for that.
+  void EndOfStream();
   // Stops writing at once: the reader is gone or no longer wanted.
   void Abort();
 
@@ -56,7 +58,6 @@ class PipeWriter {
   std::vector<std::uint64_t> chunk_ends_;
   std::uint64_t bytes_written_ = 0;
   std::uint64_t bytes_unread_ = 0;
-  bool closed_ = false;
   std::thread thread_;
 };
 

@@ -2,6 +2,7 @@
 // its rights; a pipe, a socket or a character device is written to as it is and never replaced;
 // what is neither, or is named twice, is refused before the run.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -27,11 +28,25 @@ int Lines(const std::string& text) {
   return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
+// Everything a writer sends until it closes its end, or what came within half a minute: a build
+// that never writes (or never connects) fails the test rather than hanging it.
 std::string ReadAll(int fd) {
   std::string text;
   char chunk[65536];
-  for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, n);
-  ::close(fd);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  bool connected = false;
+  while (fd >= 0 && std::chrono::steady_clock::now() < give_up) {
+    pollfd watched{fd, POLLIN, 0};
+    if (::poll(&watched, 1, 100) <= 0) continue;
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n > 0) {
+      text.append(chunk, static_cast<std::size_t>(n));
+      connected = true;
+    } else if (n == 0 && (connected || (watched.revents & POLLHUP) != 0)) {
+      break;
+    }
+  }
+  if (fd >= 0) ::close(fd);
   return text;
 }
 
@@ -74,7 +89,9 @@ using Reader = std::future<std::string>;
 
 Reader ReadFifo(const std::string& path) {
   ::mkfifo(path.c_str(), 0644);
-  return std::async(std::launch::async, [path] { return ReadAll(::open(path.c_str(), O_RDONLY)); });
+  // Opened without waiting for the writer, which a build that replaced the pipe would never be.
+  return std::async(std::launch::async,
+                    [path] { return ReadAll(::open(path.c_str(), O_RDONLY | O_NONBLOCK)); });
 }
 
 Reader ReadSocket(const std::string& path) {
@@ -85,7 +102,9 @@ Reader ReadSocket(const std::string& path) {
   ::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address);
   ::listen(listener, 1);
   return std::async(std::launch::async, [listener] {
-    const int connection = ::accept(listener, nullptr, nullptr);
+    pollfd watched{listener, POLLIN, 0};
+    const int connection =
+        ::poll(&watched, 1, 30000) > 0 ? ::accept(listener, nullptr, nullptr) : -1;
     ::close(listener);
     return ReadAll(connection);
   });
@@ -142,10 +161,15 @@ TEST(OutputTargets, StreamsAreWrittenToAsTheyAreAndNeverReplaced) {
 // The sound through a pipe as a player would take it: a WAV header that says "until the end",
 // and then every sample.
 TEST(OutputTargets, StandardOutputTakesTheSoundAsAStreamAndTheIntrosTextStaysOutOfIt) {
+  // /dev/stdout as it is made, in a place of the test's own: a build that replaced it would not
+  // replace the machine's.
+  TempDir dir;
+  std::filesystem::create_symlink("/proc/self/fd/1", dir / "stdout");
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   Reader reader = std::async(std::launch::async, [fd = fds[0]] { return ReadAll(fd); });
-  Job job({"--headless", "--no-sound-card", "--key-at", "100", "--wav", "/dev/stdout"}, {}, fds[1]);
+  Job job({"--headless", "--no-sound-card", "--key-at", "100", "--wav", dir / "stdout"}, {},
+          fds[1]);
   ::close(fds[1]);
   const Ended end = job.Wait();
   const std::string wav = reader.get();
@@ -155,6 +179,7 @@ TEST(OutputTargets, StandardOutputTakesTheSoundAsAStreamAndTheIntrosTextStaysOut
   EXPECT_EQ(wav.substr(40, 4), std::string(4, '\xff')) << "the length is not known ahead";
   EXPECT_EQ((wav.size() - 44) % 4, 0u) << "whole stereo frames, and no text among them";
   EXPECT_EQ(wav.find("\r\n"), std::string::npos) << "the end screen stays out of the sound";
+  EXPECT_EQ(TypeOf(dir / "stdout"), S_IFLNK);
 }
 
 TEST(OutputTargets, FilesAreReplacedWholeThroughTheirLinksKeepingTheirRights) {

@@ -122,12 +122,17 @@ TEST(RunEnd, AReaderOfStandardOutputThatGoesAwayFailsOnlyAnOutputWrittenThere) {
     std::set<std::string> kept;
   };
   TempDir dir;
+  // /dev/stdout as it is made, in a place of the test's own: a build that replaced it would not
+  // replace the machine's.
+  TempDir links;
+  const std::string standard_output = links / "stdout";
+  std::filesystem::create_symlink("/proc/self/fd/1", standard_output);
   const Case cases[] = {
       {"the intro's end screen", {"--headless", "--wav", dir / "run.wav"}, 0, "", {"run.wav"}},
       {"the frame log",
-       {"--stop-after-frames", "20", "--wav", dir / "run.wav", "--frame-log", "/dev/stdout"},
+       {"--stop-after-frames", "20", "--wav", dir / "run.wav", "--frame-log", standard_output},
        1,
-       "cannot write /dev/stdout: Broken pipe",
+       "cannot write " + standard_output + ": Broken pipe",
        {}},
   };
   for (const Case& c : cases) {
