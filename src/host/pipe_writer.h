@@ -28,8 +28,6 @@ class PipeWriter {
   // Writes out what is queued, waits until the reader has taken every byte of it, and closes
   // the pipe. False if the reader went away before that, or the run was abandoned.
   bool Close();
-  // The same without waiting: the thread sees it through, and Close waits for that.
-  void EndOfStream();
   // Stops writing at once: the reader is gone or no longer wanted.
   void Abort();
 
