@@ -1,6 +1,5 @@
 #include "host/output_plan.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "host/frame_pictures.h"
@@ -12,12 +11,6 @@ namespace host {
 namespace {
 
 constexpr int kExitCannotServe = 1;
-
-bool IsStandardOutput(const OutputTarget& target) {
-  struct stat st {};
-  return ::fstat(STDOUT_FILENO, &st) == 0 &&
-         target.identity == "inode " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-}
 
 // A file inside the frames directory under a frame's name would be one of its frames.
 bool LiesAmongFrames(const OutputTarget& target, const DirectoryTarget& frames) {
@@ -84,7 +77,7 @@ std::optional<OutputPlan> PlanOutputs(const Options& o, PlanRefusal& refusal) {
                  Naming(*all[i]) + " is a file that --frames " + o.frames_dir + " would write"};
       return std::nullopt;
     }
-    if (IsStandardOutput(*all[i])) plan.takes_standard_output = true;
+    if (all[i]->identity == IdentityOfDescriptor(STDOUT_FILENO)) plan.takes_standard_output = true;
   }
   return plan;
 }

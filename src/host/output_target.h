@@ -50,4 +50,7 @@ std::string BaseOf(const std::string& path);
 // The bits a new file gets: 0666 less the process's umask.
 mode_t NewFileMode();
 
+// OutputTarget::identity of what an open descriptor of this process writes to.
+std::string IdentityOfDescriptor(int fd);
+
 }  // namespace host

@@ -56,11 +56,7 @@ int CloseStream(void* cookie) {
 // The process's own standard output or error, when `target` names one of them.
 int OwnDescriptorFor(const OutputTarget& target) {
   for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 &&
-        target.identity == "inode " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino)) {
-      return fd;
-    }
+    if (IdentityOfDescriptor(fd) == target.identity) return fd;
   }
   return -1;
 }

@@ -135,22 +135,21 @@ TEST(OutputTargets, StreamsAreWrittenToAsTheyAreAndNeverReplaced) {
       {"a block device", "--wav", dev + "/disk", nullptr, true, 1, "cannot write " + dev + "/disk",
        S_IFBLK},
   };
+  std::set<std::string> made = {"dev"};  // what the test put in `dir`, and all it may hold
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.needs_devices && !devices.made()) continue;
     Reader reader = c.reader ? c.reader() : Reader{};
+    if (!c.needs_devices) made.insert(std::filesystem::path(c.path).filename().string());
     std::vector<std::string> args = kShortRun;
     args.insert(args.end(), {c.option, c.path});
     Job job(args);
     const Ended end = job.Wait();
-    EXPECT_EQ(end.exit_code, c.exit_code) << end.standard_error;
-    EXPECT_EQ(host_test::LatchworkLines(end.standard_error), c.exit_code == 0 ? 0 : 1);
-    EXPECT_NE(end.standard_error.find(c.said), std::string::npos) << end.standard_error;
+    host_test::ExpectEnd(job, end, c.exit_code, c.said, dir.path(), made);
     EXPECT_EQ(TypeOf(c.path), c.type_after);
     if (reader.valid()) {
       EXPECT_EQ(Lines(reader.get()), 20);
     }
-    EXPECT_TRUE(host_test::GroupIsGone(job.pid()));
     if (c.needs_devices) {
       EXPECT_EQ(Listing(dev), (std::set<std::string>{"disk", "full", "null"}));
     }

@@ -106,6 +106,7 @@ TEST(RunEnd, ASignalRightAtTheStartLeavesNothing) {
     job.Signal(SIGINT);
     const Ended end = job.Wait(5000ms);
     EXPECT_TRUE(end.exit_code == 130 || end.killed_by == SIGINT) << end.standard_error;
+    EXPECT_EQ(host_test::LatchworkLines(end.standard_error), end.exit_code == 130 ? 1 : 0);
     EXPECT_EQ(Listing(dir.path()), std::set<std::string>{});
     EXPECT_TRUE(host_test::GroupIsGone(job.pid()));
   }
@@ -176,6 +177,8 @@ TEST(RunEnd, AFramesDirectoryHoldsExactlyTheFramesOfTheLastRunThatEndedWell) {
       job.Signal(SIGINT);
     }
     const Ended end = job.Wait();
+    EXPECT_EQ(host_test::LatchworkLines(end.standard_error), end.exit_code == 0 ? 0 : 1)
+        << end.standard_error;
     EXPECT_TRUE(host_test::GroupIsGone(job.pid()));
     return end;
   };
