@@ -32,6 +32,8 @@ std::unique_ptr<AudioOut> AudioOut::Open(std::string& why) {
 }
 
 AudioOut::~AudioOut() {
+  // A run that stops is silent at once: what is still queued is not played out.
+  SDL_ClearQueuedAudio(device_);
   SDL_CloseAudioDevice(device_);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }

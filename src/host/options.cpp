@@ -77,6 +77,21 @@ std::optional<StartPoint> ParseStartPoint(std::string_view text) {
   return std::nullopt;
 }
 
+// The value as the user typed it, quoted so that an empty one shows.
+std::string Quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
+
+// Every option that names a file or a directory refuses an empty name rather than take it for
+// "none".
+std::string NonEmptyPath(const std::string& path) {
+  return path.empty() ? "expected a path, not an empty string" : "";
+}
+
+std::string FrameNumber(const std::string& text) {
+  return ParseFrameNumber(text) ? "" : "expected a frame number, not " + Quoted(text);
+}
+
 std::string OneLine(std::string text) {
   std::replace(text.begin(), text.end(), '\n', ' ');
   while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -90,6 +105,36 @@ ParsedCommandLine Refuse(const std::string& why) {
   return result;
 }
 
+// The debugging aid stays out of the help, and CLI11 names a hidden option nowhere in its
+// messages, so it is taken off the command line here; the rest goes to CLI11 in `rest`.
+bool TakeStopAfterFrames(int argc, const char* const* argv, std::optional<std::uint64_t>& frames,
+                         std::vector<const char*>& rest, std::string& error) {
+  constexpr std::string_view kName = "--stop-after-frames";
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (i == 0 || !arg.starts_with(kName) ||
+        (arg.size() > kName.size() && arg[kName.size()] != '=')) {
+      rest.push_back(argv[i]);
+      continue;
+    }
+    std::string value;
+    if (arg.size() > kName.size()) {
+      value = arg.substr(kName.size() + 1);
+    } else if (i + 1 < argc) {
+      value = argv[++i];
+    } else {
+      error = std::string(kName) + ": expected a frame number";
+      return false;
+    }
+    frames = ParseFrameNumber(value);
+    if (!frames) {
+      error = std::string(kName) + ": " + FrameNumber(value);
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 VideoFormat Options::video_format() const {
@@ -100,6 +145,11 @@ VideoFormat Options::video_format() const {
 
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   Options o;
+  std::vector<const char*> args;
+  std::string stop_error;
+  if (!TakeStopAfterFrames(argc, argv, o.stop_after_frames, args, stop_error)) {
+    return Refuse(stop_error);
+  }
   CLI::App app{"LATCHWORK: the intro on a model of the PC it was made for.", "latchwork"};
   app.set_version_flag("--version", "latchwork " LATCHWORK_VERSION);
 
@@ -111,6 +161,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
 
   app.add_option("--video", o.video_path, "Encode the run with its sound (.mp4, .mkv, .webm)")
       ->type_name("FILE")
+      ->check(NonEmptyPath)
       ->check([](const std::string& path) -> std::string {
         for (const char* ext : {".mp4", ".mkv", ".webm"}) {
           if (EndsWithIgnoringCase(path, ext)) return {};
@@ -118,9 +169,11 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         return "the video file must end in .mp4, .mkv or .webm";
       });
   app.add_option("--frames", o.frames_dir, "Every displayed frame as DIR/frame-NNNNNN.png")
-      ->type_name("DIR");
+      ->type_name("DIR")
+      ->check(NonEmptyPath);
   app.add_option("--wav", o.wav_path, "The sound card's output as a 16-bit stereo WAV file")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(NonEmptyPath);
   std::vector<std::string> screenshots;
   app.add_option("--screenshot", screenshots, "Displayed frame N as a PNG file (repeatable)")
       ->type_name("N:FILE")
@@ -128,13 +181,16 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         const auto colon = shot.find(':');
         if (colon == std::string::npos || colon + 1 == shot.size() ||
             !ParseFrameNumber(std::string_view(shot).substr(0, colon))) {
-          return "expected N:FILE, a frame number and a file name, not " + shot;
+          return "expected N:FILE, a frame number and a file name, not " + Quoted(shot);
         }
         return {};
       });
   app.add_option("--frame-log", o.frame_log_path, "One JSON line per displayed frame")
-      ->type_name("FILE");
-  app.add_option("--io-trace", o.io_trace_path, "One line per port access")->type_name("FILE");
+      ->type_name("FILE")
+      ->check(NonEmptyPath);
+  app.add_option("--io-trace", o.io_trace_path, "One line per port access")
+      ->type_name("FILE")
+      ->check(NonEmptyPath);
   std::vector<std::string> beam_views;
   app.add_option("--beam-view", beam_views,
                  "Frame N as a page with every port access where the beam was; N-M:DIR for a "
@@ -146,9 +202,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   std::vector<std::string> key_frames;
   app.add_option("--key-at", key_frames, "Press a key as displayed frame N begins (repeatable)")
       ->type_name("N")
-      ->check([](const std::string& text) -> std::string {
-        return ParseFrameNumber(text) ? "" : "expected a frame number, not " + text;
-      });
+      ->check(FrameNumber);
 
   bool without_card = false;
   auto* no_card = app.add_flag("--no-sound-card", without_card, "Run without a sound card");
@@ -156,7 +210,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   app.add_option("--sound-card-port", port_text, "The sound card's base port: 200..280 (hex)")
       ->type_name("HEX")
       ->check([](const std::string& text) -> std::string {
-        return ParseCardPort(text) ? "" : "expected one of 200, 210, ..., 280 (hex), not " + text;
+        return ParseCardPort(text)
+                   ? ""
+                   : "expected one of 200, 210, ..., 280 (hex), not " + Quoted(text);
       })
       ->excludes(no_card);
   app.add_option("--memory", o.memory_kb, "Conventional memory in KB (at most 640)")
@@ -177,16 +233,16 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
                "Print each scene's frames and times from a headless run");
 
   app.add_option("--export-module", o.export_module_path, "Write the song as a module file; no run")
-      ->type_name("FILE");
+      ->type_name("FILE")
+      ->check(NonEmptyPath);
   app.add_option("--export-assets", o.export_assets_dir, "Write every asset into DIR; no run")
-      ->type_name("DIR");
-  std::uint64_t stop_after = 0;
-  auto* stop = app.add_option("--stop-after-frames", stop_after)->group("");
+      ->type_name("DIR")
+      ->check(NonEmptyPath);
 
   app.get_option("--fullscreen")->excludes(headless);
 
   try {
-    app.parse(argc, argv);
+    app.parse(static_cast<int>(args.size()), args.data());
   } catch (const CLI::CallForHelp&) {
     return {std::nullopt, 0, app.help(), {}};
   } catch (const CLI::CallForVersion& e) {
@@ -204,7 +260,6 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   for (const std::string& text : key_frames) o.key_at_frames.push_back(*ParseFrameNumber(text));
   if (without_card) o.sound_card_port = std::nullopt;
   if (!port_text.empty()) o.sound_card_port = ParseCardPort(port_text);
-  if (stop->count() > 0) o.stop_after_frames = stop_after;
   // Pages alone need the run only until their last frame is over.
   if (!o.beam_views.empty() && !o.stop_after_frames && o.video_path.empty() &&
       o.frames_dir.empty() && o.wav_path.empty() && o.screenshots.empty() &&

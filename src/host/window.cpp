@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "host/display_loss.h"
+
 namespace host {
 
 namespace {
@@ -33,14 +35,22 @@ std::unique_ptr<Window> Window::Open(bool fullscreen, int scale, std::string& er
     error = "cannot open a window: no display (DISPLAY is not set)";
     return nullptr;
   }
+  // With an X display and no Wayland one, X it is: a failed connection is then said as such,
+  // not after SDL has tried (and talked about) every other kind of display.
+  if (std::getenv("SDL_VIDEODRIVER") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  }
+  WatchDisplay();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot open a window (no display?): ") + SDL_GetError();
+    StopWatchingDisplay();
     return nullptr;
   }
   // SDL falls back to drawing into memory when there is no display; nobody would see that window.
   const std::string driver = SDL_GetCurrentVideoDriver();
   if ((driver == "offscreen" || driver == "dummy") && std::getenv("SDL_VIDEODRIVER") == nullptr) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    StopWatchingDisplay();
     error = "cannot open a window: no display (DISPLAY is not set)";
     return nullptr;
   }
@@ -58,6 +68,7 @@ std::unique_ptr<Window> Window::Open(bool fullscreen, int scale, std::string& er
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    StopWatchingDisplay();
     return nullptr;
   }
   auto result = std::unique_ptr<Window>(new Window(window, renderer, graphics, text));
@@ -74,26 +85,30 @@ Window::~Window() {
   SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // Only now: a window destroyed from outside still draws X errors while it is torn down.
+  StopWatchingDisplay();
 }
 
-bool Window::Run(FrameSlot& frames, KeyQueue& keys, Presentation& presentation,
-                 const std::function<bool()>& finished, const std::function<void()>& opened,
-                 const std::function<void(const ShownFrame&)>& shown) {
+WindowEnd Window::Run(FrameSlot& frames, KeyQueue& keys, Presentation& presentation,
+                      const std::function<bool()>& finished, const std::function<void()>& opened,
+                      const std::function<void(const ShownFrame&)>& shown) {
   if (opened) opened();
   while (!finished()) {
     const auto start = std::chrono::steady_clock::now();
-    if (!HandleEvents(keys)) return false;
+    if (!HandleEvents(keys)) return WindowEnd::kClosed;
+    if (DisplayLost()) return WindowEnd::kDisplayLost;
     if (frames.TakeDue(presentation.Now(), frame_)) {
       Upload();
       if (shown) shown(frame_);
     }
     Show();
+    if (DisplayLost()) return WindowEnd::kDisplayLost;
     const auto spent = std::chrono::steady_clock::now() - start;
     if (spent < kShortestRefresh)
       SDL_Delay(static_cast<Uint32>(
           std::chrono::duration_cast<std::chrono::milliseconds>(kShortestRefresh - spent).count()));
   }
-  return true;
+  return WindowEnd::kFinished;
 }
 
 bool Window::HandleEvents(KeyQueue& keys) {

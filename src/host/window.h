@@ -15,6 +15,9 @@
 
 namespace host {
 
+// How the window's loop ended.
+enum class WindowEnd { kFinished, kClosed, kDisplayLost };
+
 class Window {
  public:
   // Null with the reason in `error` when there is no display to open it on.
@@ -23,12 +26,12 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  // Shows frames as their time comes and passes keys on, until `finished` says so (true back)
-  // or the user closes the window (false back). `opened` runs once, on this thread, before the
+  // Shows frames as their time comes and passes keys on, until `finished` says so, the user
+  // closes the window or the display goes away. `opened` runs once, on this thread, before the
   // first event is looked at; `shown`, if given, with each frame put up.
-  bool Run(FrameSlot& frames, KeyQueue& keys, Presentation& presentation,
-           const std::function<bool()>& finished, const std::function<void()>& opened,
-           const std::function<void(const ShownFrame&)>& shown = {});
+  WindowEnd Run(FrameSlot& frames, KeyQueue& keys, Presentation& presentation,
+                const std::function<bool()>& finished, const std::function<void()>& opened,
+                const std::function<void(const ShownFrame&)>& shown = {});
 
  private:
   Window(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* graphics, SDL_Texture* text)
