@@ -14,6 +14,12 @@ std::uint32_t ConventionalBytes(const MachineConfig& config) {
     throw std::invalid_argument("conventional memory is at most 640 KB");
   return config.conventional_kb * 1024;
 }
+
+void FillWithPattern(Memory& memory) {
+  for (std::uint32_t a = 0; a < memory.conventional_bytes(); ++a) {
+    memory.Write8(a, static_cast<std::uint8_t>((a * 2654435761u) >> 24));
+  }
+}
 }  // namespace
 
 Machine::Machine(const MachineConfig& config)
@@ -23,6 +29,7 @@ Machine::Machine(const MachineConfig& config)
       pit_(clock_, pic_),
       bios_(*this),
       dos_(*this) {
+  if (config.power_on_pattern) FillWithPattern(memory_);
   bus_.Claim(Pic::kCommandPort, Pic::kDataPort, pic_);
   bus_.Claim(Pit::kCounter0Port, Pit::kModePort, pit_);
 
