@@ -66,12 +66,13 @@ void Machine::Int86(std::uint8_t vector, Regs& regs) {
 }
 
 void Machine::ServiceInterrupts() {
-  // Taken one at a time; a handler runs with interrupts off, so nothing nests unless it says sti.
-  while (cpu_.interrupts_enabled()) {
-    const int irq = pic_.Deliverable();
-    if (irq < 0) return;
-    cpu_.TakeHardwareInterrupt(pic_.Acknowledge(irq));
-  }
+  // One at a time, and at most one per access: the processor runs an instruction of the
+  // interrupted program after each IRET before it looks again, so a timer set faster than its
+  // handler runs slows the program down but never stops it. A handler runs with interrupts off,
+  // so nothing nests unless it says sti.
+  if (!cpu_.interrupts_enabled()) return;
+  const int irq = pic_.Deliverable();
+  if (irq >= 0) cpu_.TakeHardwareInterrupt(pic_.Acknowledge(irq));
 }
 
 void Machine::RunFor(Nanos duration) {
