@@ -37,10 +37,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 findings="build-fuzz/findings/$target"
 mkdir -p "$findings"
-dictionary=()
-[ -f "fuzz/$target.dict" ] && dictionary=(-dict="fuzz/$target.dict")
+# Longest input: a whole module file for the player; a long program for the machine.
+max_len=4096
+[ "$target" = module_fuzz ] && max_len=80000
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # A single input that runs 10 s is a hang.
-"build-fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-  -print_final_stats=1 -artifact_prefix="$findings/" "${dictionary[@]}" \
+"build-fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
+  -print_final_stats=1 -artifact_prefix="$findings/" \
   "$work" "fuzz/corpus/$target"
