@@ -2,10 +2,15 @@
 // patterns, sample data), through the code the intro runs: the sound service loads it and resets
 // the card, the timer handler plays a few patterns' worth of rows with their slides, the scroller's
 // direct calls play more, and the card renders a little of it on the real timer interrupt.
+//
+// The player never reads the header's restart byte; here its lowest bit takes the card out of the
+// machine. Uploading a long sample byte by byte through a card that renders as it goes is most of
+// the time an input takes, and without the card the loader and the sequencer still do all of
+// their work.
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -55,7 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (file.size() < sound::kHeaderSize) file.resize(sound::kHeaderSize);
   const std::size_t samples_at = std::min(SampleDataOffset(file), file.size());
 
-  pc::Machine machine;
+  const bool with_card = (sound::RestartPosition(file) & 1) == 0;
+  pc::Machine machine(pc::MachineConfig{.gus_base = with_card ? std::optional<std::uint16_t>{0x240}
+                                                              : std::nullopt});
   pc::Runtime runtime(machine);
   const pc::FarPtr song = PlaceInDosMemory(machine, file);
   const sound::ModuleBlocks module{
