@@ -1,4 +1,5 @@
-// Where the latch copies of the glyphs read and write in the 640-pixel layout.
+// Where the latch copies of the glyphs read and write in the 640-pixel layout, and which cell of
+// the font picture every character code draws.
 #include "vga/glyphs.h"
 
 #include <gtest/gtest.h>

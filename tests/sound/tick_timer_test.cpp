@@ -1,5 +1,5 @@
 // The song clock and the tick timer: tempo to timer rate, hooking and unhooking vector 8, the
-// slides' per-tick arithmetic and where the first row falls.
+// slides' per-tick arithmetic, where the first row falls, and a slide as the card hears it.
 #include <gtest/gtest.h>
 
 #include <string>
