@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds LATCHWORK (installing what is missing) and runs every check CI runs: the tests; the tests
 # again built with the address and undefined-behaviour sanitizers, with one whole intro under
-# them; whole runs that must match byte for byte; and a short run of every fuzz target.
+# them; whole runs that must match byte for byte, twice in the normal build and once each in a
+# release and the sanitizer build; and a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -21,7 +22,12 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/sanitizers/lsan.supp
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
-step "whole runs: the same bytes every time and in both builds"
+step "release build"
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DLATCHWORK_TESTS=OFF -DLATCHWORK_BENCH=OFF >/dev/null
+cmake --build build-release -j "$jobs" --target latchwork
+
+step "whole runs: the same bytes every time and in every build"
 runs=$(mktemp -d)
 trap 'rm -rf "$runs"' EXIT
 whole_run() {  # BUILD NAME
@@ -32,8 +38,9 @@ whole_run build-asan sanitized &
 sanitized_run=$!
 whole_run build first
 whole_run build second
+whole_run build-release release
 wait "$sanitized_run"
-for name in second sanitized; do
+for name in second release sanitized; do
   for ext in jsonl wav out; do
     cmp "$runs/first.$ext" "$runs/$name.$ext"
   done
