@@ -5,6 +5,7 @@
 // through DOS, is the program's business; anything else the machine does wrong is a finding.
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <span>
 
 #include "pc/machine.h"
@@ -108,6 +109,21 @@ void Step(pc::Machine& m, Input& in) {
   }
 }
 
+// DOS's arena stays whole whatever it is asked: its blocks follow one another, each behind its
+// header paragraph, up to the top of conventional memory, and no two free blocks sit side by
+// side.
+void CheckArena(pc::Machine& m) {
+  const auto& arena = m.dos().arena();
+  std::uint32_t next = pc::Dos::kFirstFreeSegment + 1u;
+  bool last_free = false;
+  for (const pc::Dos::Block& b : arena) {
+    if (b.segment != next || (!b.used && last_free)) std::abort();
+    next = b.segment + b.paragraphs + 1u;
+    last_free = !b.used;
+  }
+  if (!arena.empty() && next != (m.memory().conventional_bytes() >> 4) + 1u) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -119,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const pc::MachineFault&) {
     } catch (const pc::ProgramTerminated&) {
     }
+    CheckArena(machine);
   }
   return 0;
 }
