@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config clang-14 libclang-rt-14-dev
   libgtest-dev libbenchmark-dev
   libsdl2-dev libx11-dev libpng-dev libxxhash-dev libcli11-dev
   ffmpeg xvfb xauth xdotool time

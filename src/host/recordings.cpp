@@ -23,7 +23,7 @@ bool Recordings::Open(const OutputPlan& plan, const Options& o, std::string& err
     }
     if (opened) screenshots_ = std::make_unique<Screenshots>(std::move(wanted));
   }
-  opened = opened && (plan.beam_pages.empty() && plan.beam_ranges.empty() ||
+  opened = opened && ((plan.beam_pages.empty() && plan.beam_ranges.empty()) ||
                       (beam_views_ = BeamViewPages::Create(plan.beam_pages, plan.beam_ranges,
                                                            o.beam_views, stop_, error)));
   opened = opened && (!plan.video ||
