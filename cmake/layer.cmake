@@ -1,12 +1,27 @@
 # A layer is a static library built from every source file in its folder (and sub-folders given).
+# The web build has no assembler for the .S files that embed committed blocks; each becomes a
+# generated C++ source of the same bytes under the same names (cmake/embed_bytes.cmake).
+include(${CMAKE_CURRENT_LIST_DIR}/embed_bytes.cmake)
+
 function(latchwork_layer name)
   cmake_parse_arguments(L "" "" "DIRS;DEPS" ${ARGN})
   set(srcs)
+  set(embedded)
   foreach(dir ${CMAKE_CURRENT_SOURCE_DIR} ${L_DIRS})
-    file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.S)
+    file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp)
+    file(GLOB found_asm CONFIGURE_DEPENDS ${dir}/*.S)
     list(APPEND srcs ${found})
+    if(EMSCRIPTEN)
+      list(APPEND embedded ${found_asm})
+    else()
+      list(APPEND srcs ${found_asm})
+    endif()
   endforeach()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${L_DEPS})
+  foreach(asm ${embedded})
+    get_filename_component(dir ${asm} DIRECTORY)
+    latchwork_embed_like(${name} ${asm} ${dir}/data)
+  endforeach()
 endfunction()

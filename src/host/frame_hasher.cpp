@@ -9,6 +9,8 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace host {
@@ -103,11 +105,34 @@ __attribute__((target("avx2"))) void SumBlockAvx2(const std::uint8_t* block,
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(sum.data()), low);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(sum.data() + 4), high);
 }
+#elif defined(__wasm_simd128__)
+// A quarter stripe per register: the lanes' swap is one shuffle, the 32 x 32 -> 64-bit product
+// one widening multiply of the keyed lanes' low halves by their high halves.
+void SumBlockSimd128(const std::uint8_t* block, const std::uint8_t* secret, Lanes& sum) {
+  v128_t lanes[4] = {wasm_i64x2_splat(0), wasm_i64x2_splat(0), wasm_i64x2_splat(0),
+                     wasm_i64x2_splat(0)};
+  for (std::size_t n = 0; n < kStripesPerBlock; ++n) {
+    const std::uint8_t* data = block + n * kStripeBytes;
+    const std::uint8_t* key = secret + n * kSecretStep;
+    for (int q = 0; q < 4; ++q) {
+      const v128_t value = wasm_v128_load(data + 16 * q);
+      const v128_t keyed = wasm_v128_xor(value, wasm_v128_load(key + 16 * q));
+      const v128_t low = wasm_i32x4_shuffle(keyed, keyed, 0, 2, 0, 2);
+      const v128_t high = wasm_i32x4_shuffle(keyed, keyed, 1, 3, 1, 3);
+      const v128_t product = wasm_u64x2_extmul_low_u32x4(low, high);
+      const v128_t swapped = wasm_i64x2_shuffle(value, value, 1, 0);
+      lanes[q] = wasm_i64x2_add(lanes[q], wasm_i64x2_add(swapped, product));
+    }
+  }
+  for (int q = 0; q < 4; ++q) wasm_v128_store(sum.data() + 2 * q, lanes[q]);
+}
 #endif
 
 SumBlockFn PickSumBlock() {
 #if defined(__x86_64__)
   if (__builtin_cpu_supports("avx2")) return SumBlockAvx2;
+#elif defined(__wasm_simd128__)
+  return SumBlockSimd128;
 #endif
   return SumBlockPortable;
 }

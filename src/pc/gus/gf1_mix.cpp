@@ -5,6 +5,10 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+
+#include <cstring>
 #endif
 
 namespace pc::gf1 {
@@ -89,6 +93,65 @@ __attribute__((target("avx2"))) void Mix8BitAvx2(const MixRun& run) {
   }
   MixScalar(run.dram, mix, run.frames - i, position, run.step, run.left, run.right);
 }
+#elif defined(__wasm_simd128__)
+namespace {
+
+// Two samples, each in two lanes of `twice`, times left and right, added to their four places in
+// the mix: the widening multiply takes two 32-bit lanes to two 64-bit products.
+inline void AddPair(std::int64_t* out, v128_t twice, v128_t gains) {
+  const v128_t first = wasm_i64x2_extmul_low_i32x4(twice, gains);
+  const v128_t second = wasm_i64x2_extmul_high_i32x4(twice, gains);
+  wasm_v128_store(out, wasm_i64x2_add(wasm_v128_load(out), first));
+  wasm_v128_store(out + 2, wasm_i64x2_add(wasm_v128_load(out + 2), second));
+}
+
+std::int32_t BytePairAt(const std::uint8_t* dram, std::uint32_t address) {
+  std::int32_t bytes;
+  std::memcpy(&bytes, dram + address, sizeof bytes);
+  return bytes;
+}
+
+}  // namespace
+
+// The AVX2 loop at half the width: WebAssembly has no gather, so the four byte pairs are four
+// plain loads; the interpolation and the 32 x 32 -> 64-bit products are as exact as the scalar
+// loop's.
+void Mix8BitSimd128(const MixRun& run) {
+  std::int64_t* mix = run.mix;
+  std::uint32_t position = run.position;
+  const v128_t lane_steps = wasm_i32x4_mul(wasm_i32x4_splat(static_cast<std::int32_t>(run.step)),
+                                           wasm_i32x4_make(0, 1, 2, 3));
+  const v128_t address_mask = wasm_i32x4_splat(static_cast<std::int32_t>(kDramAddressMask));
+  const v128_t fraction_mask = wasm_i32x4_splat(static_cast<std::int32_t>(kPositionFractionMask));
+  // 32-bit lanes left, right, left, right: each product takes one of them.
+  const auto left = static_cast<std::int32_t>(run.left);
+  const auto right = static_cast<std::int32_t>(run.right);
+  const v128_t gains = wasm_i32x4_make(left, right, left, right);
+  int i = 0;
+  for (; i + 4 <= run.frames; i += 4, position += 4 * run.step, mix += 8) {
+    const v128_t positions =
+        wasm_i32x4_add(wasm_i32x4_splat(static_cast<std::int32_t>(position)), lane_steps);
+    const v128_t addresses =
+        wasm_v128_and(wasm_u32x4_shr(positions, kPositionFractionBits), address_mask);
+    if (wasm_v128_any_true(wasm_i32x4_eq(addresses, address_mask))) {
+      MixScalar(run.dram, mix, 4, position, run.step, run.left, run.right);
+      continue;
+    }
+    const v128_t bytes =
+        wasm_i32x4_make(BytePairAt(run.dram, wasm_u32x4_extract_lane(addresses, 0)),
+                        BytePairAt(run.dram, wasm_u32x4_extract_lane(addresses, 1)),
+                        BytePairAt(run.dram, wasm_u32x4_extract_lane(addresses, 2)),
+                        BytePairAt(run.dram, wasm_u32x4_extract_lane(addresses, 3)));
+    const v128_t s0 = wasm_i32x4_shr(wasm_i32x4_shl(bytes, 24), 24);
+    const v128_t s1 = wasm_i32x4_shr(wasm_i32x4_shl(bytes, 16), 24);
+    const v128_t fraction = wasm_v128_and(positions, fraction_mask);
+    const v128_t s = wasm_i32x4_add(wasm_i32x4_shl(s0, kPositionFractionBits),
+                                    wasm_i32x4_mul(wasm_i32x4_sub(s1, s0), fraction));
+    AddPair(mix, wasm_i32x4_shuffle(s, s, 0, 0, 1, 1), gains);
+    AddPair(mix + 4, wasm_i32x4_shuffle(s, s, 2, 2, 3, 3), gains);
+  }
+  MixScalar(run.dram, mix, run.frames - i, position, run.step, run.left, run.right);
+}
 #endif
 
 namespace {
@@ -96,6 +159,8 @@ namespace {
 Mix8BitFn PickMix8Bit() {
 #if defined(__x86_64__)
   if (__builtin_cpu_supports("avx2")) return Mix8BitAvx2;
+#elif defined(__wasm_simd128__)
+  return Mix8BitSimd128;
 #endif
   return Mix8BitPortable;
 }

@@ -25,6 +25,8 @@ struct MixRun {
 void Mix8BitPortable(const MixRun& run);
 #if defined(__x86_64__)
 void Mix8BitAvx2(const MixRun& run);
+#elif defined(__wasm_simd128__)
+void Mix8BitSimd128(const MixRun& run);
 #endif
 
 using Mix8BitFn = void (*)(const MixRun& run);

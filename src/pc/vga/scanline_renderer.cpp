@@ -5,6 +5,8 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace pc {
@@ -57,11 +59,33 @@ __attribute__((target("sse4.1"))) void ConvertSse41(const std::uint32_t* groups,
   }
   ConvertPortable(groups + count - 1, 1, palette, out, twin ? twin + 12 * (count - 1) : nullptr);
 }
+#elif defined(__wasm_simd128__)
+// The SSE4.1 version's shape in WebAssembly's vectors: a swizzle lane outside 0..15 gives a
+// zero byte, as a shuffle lane with its top bit set does there.
+void ConvertSimd128(const std::uint32_t* groups, int count, const std::uint32_t* palette,
+                    std::uint8_t* out, std::uint8_t* twin) {
+  if (count == 0) return;
+  const v128_t squeeze = wasm_i8x16_make(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  for (int g = 0; g < count - 1; ++g, out += 12) {
+    const std::uint32_t four = groups[g];
+    const v128_t v =
+        wasm_i8x16_swizzle(wasm_u32x4_make(palette[four & 0xFF], palette[(four >> 8) & 0xFF],
+                                           palette[(four >> 16) & 0xFF], palette[four >> 24]),
+                           squeeze);
+    wasm_v128_store(out, v);
+    if (twin) wasm_v128_store(twin + 12 * g, v);
+  }
+  ConvertPortable(groups + count - 1, 1, palette, out, twin ? twin + 12 * (count - 1) : nullptr);
+}
 #endif
 
+// WebAssembly has no run-time choice: a module either has the vector instructions or fails to
+// load, so the page's build takes its version at compile time.
 ConvertFn PickConvert() {
 #if defined(__x86_64__)
   if (__builtin_cpu_supports("sse4.1")) return ConvertSse41;
+#elif defined(__wasm_simd128__)
+  return ConvertSimd128;
 #endif
   return ConvertPortable;
 }
