@@ -53,15 +53,17 @@ async function launch({ width = 1600, height = 1200 } = {}) {
 }
 
 // Opens `url` in a new tab and keeps every problem the page shows: console errors, uncaught
-// exceptions, failed loads, and any request that would leave the machine.
-async function openPage(browser, url) {
+// exceptions, failed loads, and any request that would leave the machine (`origin`, a test's own
+// local server, is allowed).
+async function openPage(browser, url, { origin } = {}) {
   const page = await browser.newPage();
   const problems = [];
   page.on('console', (m) => { if (m.type() === 'error') problems.push('console: ' + m.text()); });
   page.on('pageerror', (e) => problems.push('exception: ' + e.message));
   page.on('requestfailed', (r) => problems.push('failed: ' + r.url()));
   page.on('request', (r) => {
-    if (!/^(file|data|about|blob):/.test(r.url())) problems.push('network: ' + r.url());
+    const local = origin && (r.url() === origin || r.url().startsWith(origin + '/'));
+    if (!local && !/^(file|data|about|blob):/.test(r.url())) problems.push('network: ' + r.url());
   });
   await page.goto(url, { waitUntil: 'load' });
   return { page, problems };

@@ -1,0 +1,53 @@
+// The sound card's stream in the page's audio thread. The page sends the 16-bit stereo samples as
+// the machine makes them; this plays them in order and tells the page, a few times a render
+// block, how many frames it has played, which is the clock the whole page runs by. When the
+// queue runs dry it plays silence and the count stands still.
+function latchworkCardWorklet() {
+  const kReportEvery = 4;  // render quanta of 128 frames: about 12 ms
+
+  class CardOutput extends AudioWorkletProcessor {
+    constructor() {
+      super();
+      this.queue = [];
+      this.at = 0;  // sample index into queue[0]
+      this.played = 0;
+      this.quanta = 0;
+      this.port.onmessage = (event) => {
+        if (event.data === 'clear') {
+          this.queue = [];
+          this.at = 0;
+        } else {
+          this.queue.push(event.data);
+        }
+      };
+    }
+
+    process(inputs, outputs) {
+      const [left, right] = outputs[0];
+      let i = 0;
+      while (i < left.length && this.queue.length > 0) {
+        const chunk = this.queue[0];
+        while (i < left.length && this.at < chunk.length) {
+          left[i] = chunk[this.at] / 32768;
+          right[i] = chunk[this.at + 1] / 32768;
+          this.at += 2;
+          i += 1;
+        }
+        if (this.at >= chunk.length) {
+          this.queue.shift();
+          this.at = 0;
+        }
+      }
+      this.played += i;
+      left.fill(0, i);
+      right.fill(0, i);
+      if (++this.quanta >= kReportEvery) {
+        this.quanta = 0;
+        this.port.postMessage(this.played);
+      }
+      return true;
+    }
+  }
+
+  registerProcessor('latchwork-card', CardOutput);
+}
