@@ -9,7 +9,7 @@ packages=(
   libsdl2-dev libx11-dev libpng-dev libxxhash-dev libcli11-dev
   ffmpeg xvfb xauth xdotool time
   python3 python3-numpy python3-pil fonts-dejavu-core xfonts-terminus
-  chromium
+  chromium emscripten xxhash
 )
 # The browser tests run on Node.js; one installed from elsewhere brings its own npm and is kept.
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)

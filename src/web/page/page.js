@@ -86,21 +86,26 @@
     },
   };
 
-  // The canvas is the largest 4:3 area the screen box holds, in whole device pixels, so that the
-  // picture the machine's scaler makes lands on the screen one to one.
+  // The canvas is the largest 4:3 area the screen box holds, in whole device pixels and at a
+  // whole device pixel's offset, so that the picture the machine's scaler makes lands on the
+  // screen one to one.
   function pictureSize() {
     const box = $('screen');
     const ratio = window.devicePixelRatio || 1;
-    let width = Math.floor(box.clientWidth * ratio);
-    let height = Math.floor(box.clientHeight * ratio);
+    const boxWidth = Math.floor(box.clientWidth * ratio);
+    const boxHeight = Math.floor(box.clientHeight * ratio);
+    let width = boxWidth, height = boxHeight;
     if (width * 3 > height * 4) width = Math.floor(height * 4 / 3); else height = Math.floor(width * 3 / 4);
     width = Math.max(width, 320);
     height = Math.max(height, 240);
-    if (canvas.width !== width || canvas.height !== height) {
+    if (canvas.width !== width || canvas.height !== height || box.dataset.size !== `${boxWidth}x${boxHeight}`) {
+      box.dataset.size = `${boxWidth}x${boxHeight}`;
       canvas.width = width;
       canvas.height = height;
       canvas.style.width = width / ratio + 'px';
       canvas.style.height = height / ratio + 'px';
+      canvas.style.left = Math.max(0, Math.floor((boxWidth - width) / 2)) / ratio + 'px';
+      canvas.style.top = Math.max(0, Math.floor((boxHeight - height) / 2)) / ratio + 'px';
     }
     return { width, height };
   }
@@ -197,10 +202,12 @@
   }
 
   // The whole intro as fast as the page runs it, nothing heard; `still`: the frame left on the
-  // canvas. Resolves with the frame and sound hashes and the time it took.
+  // canvas, with nothing over it (the start button does not come back: the page is a test's).
+  // Resolves with the frame and sound hashes and the time it took.
   async function runFast({ still = -1 } = {}) {
     if (running) throw new Error('a run is going on');
     running = true;
+    startButton.hidden = true;
     clock.reset('none');
     const began = performance.now();
     await Module.ccall('latchwork_fast', 'number', ['number'], [still], { async: true });

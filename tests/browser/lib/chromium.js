@@ -26,13 +26,14 @@ function findChromium() {
                   'scripts/setup.sh installs it)');
 }
 
-// A browser that opens pages from files, without a network, sync or updates of its own.
-async function launch({ width = 1600, height = 1200 } = {}) {
+// A browser that opens pages from files, without a network, sync or updates of its own;
+// `extraArgs` go to it as well.
+async function launch({ width = 1600, height = 1200, extraArgs = [] } = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'latchwork-chromium-'));
   const args = [
     '--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
-    `--window-size=${width},${height}`,
+    `--window-size=${width},${height}`, ...extraArgs,
   ];
   // Chromium's sandbox refuses to run as root, which a CI machine often is.
   if (process.getuid?.() === 0) args.push('--no-sandbox');
