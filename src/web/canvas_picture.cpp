@@ -1,6 +1,29 @@
 #include "web/canvas_picture.h"
 
+#include <wasm_simd128.h>
+
 namespace web {
+
+namespace {
+
+// Four pixels a step: twelve bytes spread into sixteen, the fourth of each opaque. The last
+// group is done byte by byte, so that no load reaches past the picture.
+void RgbToRgba(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels) {
+  const v128_t spread = wasm_i8x16_make(0, 1, 2, 16, 3, 4, 5, 16, 6, 7, 8, 16, 9, 10, 11, 16);
+  const v128_t opaque = wasm_u32x4_splat(0xFF000000u);
+  std::size_t p = 0;
+  for (; p + 5 <= pixels; p += 4, from += 12, to += 16) {
+    wasm_v128_store(to, wasm_v128_or(wasm_i8x16_swizzle(wasm_v128_load(from), spread), opaque));
+  }
+  for (; p < pixels; ++p, from += 3, to += 4) {
+    to[0] = from[0];
+    to[1] = from[1];
+    to[2] = from[2];
+    to[3] = 0xFF;
+  }
+}
+
+}  // namespace
 
 void CanvasPicture::Show(const host::ShownFrame& frame, int width, int height) {
   frame_ = frame;
@@ -20,22 +43,15 @@ bool CanvasPicture::Update(host::FrameSlot& slot, pc::Nanos presented, int width
   return true;
 }
 
-// The canvas takes four bytes a pixel; its alpha stays opaque.
+// The canvas takes four bytes a pixel, the last one its opacity.
 void CanvasPicture::Scale() {
   if (!scaler_ || scaler_->out_width() != width_ || scaler_->out_height() != height_) {
     scaler_ = std::make_unique<host::FrameScaler>(width_, height_);
-    rgba_.assign(std::size_t{4} * width_ * height_, 0xFF);
+    rgba_.resize(std::size_t{4} * width_ * height_);
   }
   rgb_.resize(scaler_->out_bytes());
   scaler_->Scale(frame_.width, frame_.height, frame_.rgb, rgb_.data());
-  const std::size_t pixels = std::size_t{1} * width_ * height_;
-  const std::uint8_t* from = rgb_.data();
-  std::uint8_t* to = rgba_.data();
-  for (std::size_t p = 0; p < pixels; ++p, from += 3, to += 4) {
-    to[0] = from[0];
-    to[1] = from[1];
-    to[2] = from[2];
-  }
+  RgbToRgba(rgb_.data(), rgba_.data(), std::size_t{1} * width_ * height_);
 }
 
 }  // namespace web

@@ -22,6 +22,8 @@ namespace {
 constexpr pc::Nanos kCardSlackNs = 2 * host::kHostTickNs;
 // A run that does not wait for the listener still gives the page its turn this often.
 constexpr auto kLongestBusy = std::chrono::milliseconds(40);
+// How much of its lead the machine lets the listener take before it runs on.
+constexpr pc::Nanos kRefillNs = 30'000'000;
 
 // The still of a fast run: the pixels of one frame, kept.
 class StillTaker : public pc::FrameSink {
@@ -115,11 +117,15 @@ class Run {
       if (program_ended_) released_ = true;
       machine_.bios().PushKey(scan_code, ascii);
     }
+    // Once the machine is a whole lead ahead, it waits until the listener has heard a good part
+    // of that, so that the page is woken a few dozen times a second, not at every tick.
+    if (now <= presentation_.Now() + host::kLeadNs) return;
+    worklet_.Flush();
     for (;;) {
       const pc::Nanos presented = presentation_.Now();
-      if (now <= presented + host::kLeadNs) break;
-      const pc::Nanos ahead = now - presented - host::kLeadNs;
-      GiveBrowserTurn(static_cast<int>(std::min<pc::Nanos>(ahead / 1'000'000 + 1, 8)));
+      if (now <= presented + host::kLeadNs - kRefillNs) break;
+      const pc::Nanos ahead = now - presented - (host::kLeadNs - kRefillNs);
+      GiveBrowserTurn(static_cast<int>(ahead / 1'000'000 + 1));
     }
   }
 

@@ -123,12 +123,22 @@
     return JSON.parse(Module.UTF8ToString(Module._latchwork_status()));
   }
 
-  function showStatus() {
+  // A few times a second is enough to read, and each change of the line costs a layout.
+  const kStatusEveryMs = 100;
+  let statusShownAt = 0;
+
+  function showStatus(now) {
+    if (now - statusShownAt < kStatusEveryMs) return;
+    statusShownAt = now;
     const s = status();
     if (s.frame === undefined) return;
-    statusLine.frame.textContent = 'frame ' + s.frame;
-    statusLine.scene.textContent = s.scene;
-    statusLine.time.textContent = (s.time_ns / 1e9).toFixed(3) + ' s';
+    setText(statusLine.frame, 'frame ' + s.frame);
+    setText(statusLine.scene, s.scene);
+    setText(statusLine.time, (s.time_ns / 1e9).toFixed(3) + ' s');
+  }
+
+  function setText(element, text) {
+    if (element.textContent !== text) element.textContent = text;
   }
 
   function note(text) {
@@ -153,10 +163,10 @@
   let running = false;
   let drawing = false;
 
-  function drawLoop() {
+  function drawLoop(now) {
     if (!drawing) return;
     drawPicture();
-    showStatus();
+    showStatus(now);
     requestAnimationFrame(drawLoop);
   }
 
