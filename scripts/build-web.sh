@@ -9,17 +9,7 @@ cd "$(dirname "$0")/.."
 out=${1:-build-web}
 
 packages=(emscripten cmake ninja-build libxxhash-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  echo "installing: ${missing[*]}" >&2
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >&2
-fi
+scripts/install-missing.sh "${packages[@]}"
 
 # Debian's emscripten finds its JavaScript modules through Debian's Node.js paths, which a
 # Node.js installed from elsewhere does not search.

@@ -13,17 +13,7 @@ packages=(
 )
 # The browser tests run on Node.js; one installed from elsewhere brings its own npm and is kept.
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  echo "installing: ${missing[*]}" >&2
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >&2
-fi
+scripts/install-missing.sh "${packages[@]}"
 
 # The browser tests' one package, puppeteer-core, pinned by its lock file; it fetches no browser.
 if [ ! -d tests/browser/node_modules/puppeteer-core ] ||
