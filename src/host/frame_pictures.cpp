@@ -14,12 +14,36 @@ bool WriteFramePng(FILE* stream, const pc::FrameRecord& record, std::span<const 
   return WritePng(stream, image, PngCompression::kFast, error);
 }
 
-std::unique_ptr<FramesDirectory> FramesDirectory::Create(const std::string& dir,
+bool WriteStillPng(const std::string& path, int width, int height,
+                   std::span<const std::uint8_t> rgb, std::string& error) {
+  auto file = PendingFile::Create(path, error);
+  if (!file) return false;
+  if (!WritePng(file->stream(), {width, height, rgb, {}}, PngCompression::kFast, error)) {
+    error = "cannot write " + path + ": " + error;
+    return false;
+  }
+  return file->Commit(error);
+}
+
+StillMaker::StillMaker(int scale) {
+  if (scale > 0) scaler_ = std::make_unique<FrameScaler>(320 * scale, 240 * scale);
+}
+
+bool StillMaker::Write(FILE* stream, const pc::FrameRecord& record,
+                       std::span<const std::uint8_t> rgb, std::string& error) {
+  if (!scaler_) return WriteFramePng(stream, record, rgb, error);
+  picture_.resize(scaler_->out_bytes());
+  scaler_->Scale(record.width, record.height, rgb, picture_.data());
+  return WritePng(stream, {scaler_->out_width(), scaler_->out_height(), picture_, {}},
+                  PngCompression::kFast, error);
+}
+
+std::unique_ptr<FramesDirectory> FramesDirectory::Create(const std::string& dir, int still_scale,
                                                          std::string& error) {
   if (!MakeDirectories(dir, error)) return nullptr;
   // Proves the directory takes files before the run starts.
   if (!PendingFile::Create(dir + "/" + FileName(0), error)) return nullptr;
-  return std::unique_ptr<FramesDirectory>(new FramesDirectory(dir));
+  return std::unique_ptr<FramesDirectory>(new FramesDirectory(dir, still_scale));
 }
 
 std::string FramesDirectory::FileName(std::uint64_t frame) {
@@ -32,11 +56,11 @@ void FramesDirectory::FrameDone(const pc::FrameRecord& record, std::span<const s
   if (!error_.empty()) return;
   auto file = PendingFile::Create(dir_ + "/" + FileName(record.number), error_);
   if (!file) return;
-  if (!WriteFramePng(file->stream(), record, rgb, error_)) {
+  if (!stills_.Write(file->stream(), record, rgb, error_)) {
     error_ = "cannot write " + file->path() + ": " + error_;
     return;
   }
-  file->Commit(error_);
+  if (file->Commit(error_)) ++written_;
 }
 
 bool FramesDirectory::Finish(std::string& error) {
@@ -45,8 +69,8 @@ bool FramesDirectory::Finish(std::string& error) {
 }
 
 std::unique_ptr<Screenshots> Screenshots::Create(const std::vector<Screenshot>& wanted,
-                                                 std::string& error) {
-  auto shots = std::unique_ptr<Screenshots>(new Screenshots());
+                                                 int still_scale, std::string& error) {
+  auto shots = std::unique_ptr<Screenshots>(new Screenshots(still_scale));
   for (const Screenshot& s : wanted) {
     auto file = PendingFile::Create(s.path, error);
     if (!file) return nullptr;
@@ -66,7 +90,7 @@ void Screenshots::FrameDone(const pc::FrameRecord& record, std::span<const std::
   for (Shot& shot : shots_) {
     if (shot.frame != record.number || !shot.file) continue;
     std::string error;
-    if (!WriteFramePng(shot.file->stream(), record, rgb, error)) {
+    if (!stills_.Write(shot.file->stream(), record, rgb, error)) {
       error = "cannot write " + shot.file->path() + ": " + error;
     } else {
       shot.file->Commit(error);

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/keymap.h"
+#include "host/core/pc_keys.h"
 
 namespace host {
 

@@ -19,16 +19,25 @@ class Presentation {
   virtual pc::Nanos Now() = 0;
   // What is presented from now on begins at virtual time `t` (a run that starts part way in).
   virtual void Rebase(pc::Nanos t) = 0;
+  // A paused presentation stands still, and so, held back by it, does the machine.
+  virtual void SetPaused(bool paused) = 0;
+  // While paused: moves on by `by` at once (one frame, for a step).
+  virtual void Step(pc::Nanos by) = 0;
 };
 
 class WallClockPresentation : public Presentation {
  public:
   pc::Nanos Now() override;
   void Rebase(pc::Nanos t) override;
+  void SetPaused(bool paused) override;
+  void Step(pc::Nanos by) override;
 
  private:
+  pc::Nanos NowLocked(std::chrono::steady_clock::time_point now);
+
   std::mutex mutex_;
   std::optional<std::chrono::steady_clock::time_point> start_;
+  std::optional<pc::Nanos> paused_at_;
 };
 
 // How far the machine may run ahead: enough audio queued to ride out a busy moment of the host.

@@ -12,8 +12,10 @@ bool Recordings::Open(const Options& o, std::string& error) {
       (o.frame_log_path.empty() || (frame_log_ = FrameLog::Create(o.frame_log_path, error))) &&
       (o.io_trace_path.empty() || (io_trace_ = IoTrace::Create(o.io_trace_path, error))) &&
       (o.wav_path.empty() || (wav_ = WavWriter::Create(o.wav_path, kAudioRateHz, error))) &&
-      (o.frames_dir.empty() || (frames_ = FramesDirectory::Create(o.frames_dir, error))) &&
-      (o.screenshots.empty() || (screenshots_ = Screenshots::Create(o.screenshots, error))) &&
+      (o.frames_dir.empty() ||
+       (frames_ = FramesDirectory::Create(o.frames_dir, o.still_scale(), error))) &&
+      (o.screenshots.empty() ||
+       (screenshots_ = Screenshots::Create(o.screenshots, o.still_scale(), error))) &&
       (o.beam_views.empty() || (beam_views_ = BeamViewPages::Create(o.beam_views, error))) &&
       (o.video_path.empty() ||
        (video_ = VideoExport::Start(o.video_path, o.video_format(), o.scale,

@@ -1,7 +1,10 @@
 #include "host/session.h"
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <chrono>
+#include <cinttypes>
 #include <cstdio>
 #include <exception>
 #include <thread>
@@ -94,6 +97,7 @@ class MachineRun {
     machine_.SetMarkSink(&scenes_);
     recordings.Connect(frames_, audio_, scenes_);
     if (window_) {
+      window_->frames.WatchScenes(&scenes_);
       frames_.Add(&window_->frames);
       if (window_->audio_out) audio_.Add(window_->audio_out);
     }
@@ -207,15 +211,75 @@ class MachineRun {
   bool released_ = false;  // a key was typed after the program ended
 };
 
+// The viewer's pause, step and mute, on the run's pace and its sound.
+class WindowControl : public RunControl {
+ public:
+  WindowControl(Presentation& presentation, AudioOut* audio)
+      : presentation_(presentation), audio_(audio) {}
+
+  void Command(ViewerCommand command) override {
+    switch (command) {
+      case ViewerCommand::kPause:
+        paused_ = !paused_;
+        presentation_.SetPaused(paused_);
+        break;
+      case ViewerCommand::kStep:
+        presentation_.Step(kFramePeriodNs);
+        break;
+      case ViewerCommand::kMute:
+        if (audio_) audio_->SetMuted(!audio_->muted());
+        break;
+      default:
+        break;
+    }
+  }
+  bool paused() const override { return paused_; }
+  bool muted() const override { return audio_ && audio_->muted(); }
+
+ private:
+  // One frame of the 256-colour modes' timing: 800 dots by 449 lines at 25.175 MHz.
+  static constexpr pc::Nanos kFramePeriodNs = 800ull * 449 * 1'000'000'000 / 25'175'000 + 1;
+  Presentation& presentation_;
+  AudioOut* audio_;
+  bool paused_ = false;
+};
+
+// Processor time of the whole process, user and system.
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// `audio` null without a sound device; the underruns of one that is not real (SDL's dummy and
+// disk drivers keep a pace of their own) say nothing about the run.
+void SayStats(const WindowStats& stats, const AudioOut* audio, double cpu_seconds,
+              double wall_seconds) {
+  std::string sound = "no sound device";
+  if (audio && audio->real()) sound = std::to_string(audio->underruns()) + " audio underruns";
+  if (audio && !audio->real()) sound = "audio underruns not counted (not a real sound device)";
+  char line[320];
+  std::snprintf(line, sizeof line,
+                "stats: %" PRIu64 " frames shown, %" PRIu64 " not shown, %" PRIu64
+                " late; %s; %.1f%% of one core on average over %.1f s",
+                stats.frames_shown, stats.frames_not_shown, stats.frames_late, sound.c_str(),
+                wall_seconds > 0 ? 100.0 * cpu_seconds / wall_seconds : 0.0, wall_seconds);
+  Say(line);
+}
+
 // Runs the machine on a worker thread while this thread keeps the window.
 int RunInWindow(std::unique_ptr<Window> window, const Options& o,
                 const ProgramFactory& make_program, StopSwitch& stop, Recordings& recordings,
                 const SessionHooks& hooks, bool& program_ended, bool& started) {
+  const auto wall_start = std::chrono::steady_clock::now();
+  const double cpu_start = ProcessCpuSeconds();
   std::string why;
   std::unique_ptr<AudioOut> audio = AudioOut::Open(why);
   if (!audio) Say("no sound device (" + why + "): playing without sound");
   WallClockPresentation wall_clock;
   Presentation& presentation = audio ? static_cast<Presentation&>(*audio) : wall_clock;
+  WindowControl control(presentation, audio.get());
   FrameSlot frames;
   KeyQueue keys;
   const WindowLink link{frames, keys, presentation, audio.get()};
@@ -240,11 +304,16 @@ int RunInWindow(std::unique_ptr<Window> window, const Options& o,
     if (done_at == std::chrono::steady_clock::time_point{}) done_at = now;
     return presentation.Now() >= run.end_time() || now - done_at > kLongestDrain;
   };
-  if (!window->Run(frames, keys, presentation, finished, hooks.window_opened, hooks.frame_shown)) {
+  if (window->Run(frames, keys, presentation, control, finished, hooks.window_opened,
+                  hooks.frame_shown) != WindowEnd::kFinished) {
     stop.Request(StopReason::kWindowClosed);
   }
   worker.join();
   if (failure) std::rethrow_exception(failure);
+  if (o.stats) {
+    SayStats(window->stats(), audio.get(), ProcessCpuSeconds() - cpu_start,
+             std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count());
+  }
   program_ended = run.program_ended();
   started = run.started();
   return code;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "host/frame_slot.h"
 #include "host/options.h"
@@ -22,8 +23,9 @@ struct SessionHooks {
   pc::Dos::OutputSink standard_output;
   // Runs on the window's thread once the window is open.
   std::function<void()> window_opened;
-  // Runs on the window's thread for each frame the window puts up.
-  std::function<void(const ShownFrame&)> frame_shown;
+  // Runs on the window's thread for each frame the window puts up, with the picture it put up
+  // (the frame scaled to the window's screen area).
+  std::function<void(const ShownFrame&, const std::vector<std::uint8_t>&)> frame_shown;
 };
 
 int RunSession(const Options& options, const ProgramFactory& make_program,
