@@ -20,7 +20,8 @@ std::vector<std::uint8_t> Picture() {
 
 void BM_FrameLogPerFrame(benchmark::State& state) {
   std::string error;
-  auto log = host::FrameLog::Create("/tmp/latchwork-bench-frames.jsonl", error);
+  auto log =
+      host::FrameLog::Create(host::PendingFile::Create("/tmp/latchwork-bench-frames.jsonl", error));
   const auto rgb = Picture();
   pc::FrameRecord record;
   for (auto _ : state) {
@@ -33,7 +34,8 @@ BENCHMARK(BM_FrameLogPerFrame);
 // One frame's worth of sound: 44100 / 70.086 stereo frames.
 void BM_WavPerFrame(benchmark::State& state) {
   std::string error;
-  auto wav = host::WavWriter::Create("/tmp/latchwork-bench.wav", 44100, error);
+  auto wav =
+      host::WavWriter::Create(host::PendingFile::Create("/tmp/latchwork-bench.wav", error), 44100);
   const std::vector<std::int16_t> sound(2 * 630, 1234);
   for (auto _ : state) wav->Audio(sound, 44100);
 }

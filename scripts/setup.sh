@@ -4,10 +4,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config clang-14 libclang-rt-14-dev
   libgtest-dev libbenchmark-dev
-  libsdl2-dev libpng-dev libxxhash-dev libcli11-dev
-  ffmpeg xvfb xauth time
+  libsdl2-dev libx11-dev libpng-dev libxxhash-dev libcli11-dev
+  ffmpeg xvfb xauth xdotool time
   python3 python3-numpy python3-pil fonts-dejavu-core xfonts-terminus
   chromium
 )

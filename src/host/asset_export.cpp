@@ -79,8 +79,6 @@ bool ExportModule(const std::string& path, std::string& error) {
 
 bool ExportAssets(const std::string& dir, std::string& error) {
   if (!MakeDirectories(dir, error)) return false;
-  // Proves the directory takes files before the first one is written.
-  if (!PendingFile::Create(dir + "/latchwork.mod", error)) return false;
   for (Block block : assets::kAllBlocks) {
     const assets::StoredBlock& stored = assets::Stored(block);
     if (!WriteFile(dir + "/" + std::string(stored.name) + ".bin", stored.bytes, error))

@@ -51,6 +51,7 @@ std::unique_ptr<AudioOut> AudioOut::Open(std::string& why) {
 }
 
 AudioOut::~AudioOut() {
+  // A run that stops is silent at once: what is still in the ring is not played out.
   SDL_CloseAudioDevice(device_);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }

@@ -34,8 +34,7 @@ std::string FrameLogLine(const pc::FrameRecord& r, std::string_view scene, std::
   return std::string(line, static_cast<std::size_t>(n));
 }
 
-std::unique_ptr<FrameLog> FrameLog::Create(const std::string& path, std::string& error) {
-  auto file = PendingFile::Create(path, error);
+std::unique_ptr<FrameLog> FrameLog::Create(std::unique_ptr<PendingFile> file) {
   if (!file) return nullptr;
   return std::unique_ptr<FrameLog>(new FrameLog(std::move(file)));
 }

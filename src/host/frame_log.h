@@ -23,7 +23,8 @@ std::string FrameLogLine(const pc::FrameRecord& record, std::string_view scene, 
 
 class FrameLog : public pc::FrameSink, public Recording {
  public:
-  static std::unique_ptr<FrameLog> Create(const std::string& path, std::string& error);
+  // Null when `file` is.
+  static std::unique_ptr<FrameLog> Create(std::unique_ptr<PendingFile> file);
 
   // Where each frame's scene comes from; without one the field is empty.
   void WatchScenes(const SceneTimeline* scenes) { scenes_ = scenes; }
@@ -31,7 +32,8 @@ class FrameLog : public pc::FrameSink, public Recording {
   void FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) override;
   void FrameDoneVersioned(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb,
                           std::span<const std::uint32_t> row_versions) override;
-  bool Finish(std::string& error) override { return file_->Commit(error); }
+  bool Finish(std::string& error) override { return file_->Close(error); }
+  void Stage(Publication& publication) override { file_->Stage(publication); }
 
  private:
   explicit FrameLog(std::unique_ptr<PendingFile> file) : file_(std::move(file)) {}

@@ -1,7 +1,15 @@
 #include "host/frame_pictures.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 #include "host/png_writer.h"
 
@@ -38,12 +46,49 @@ bool StillMaker::Write(FILE* stream, const pc::FrameRecord& record,
                   PngCompression::kFast, error);
 }
 
-std::unique_ptr<FramesDirectory> FramesDirectory::Create(const std::string& dir, int still_scale,
-                                                         std::string& error) {
-  if (!MakeDirectories(dir, error)) return nullptr;
-  // Proves the directory takes files before the run starts.
-  if (!PendingFile::Create(dir + "/" + FileName(0), error)) return nullptr;
-  return std::unique_ptr<FramesDirectory>(new FramesDirectory(dir, still_scale));
+namespace {
+
+void RemoveMadeDirectories(const std::vector<std::string>& made) {
+  for (auto dir = made.rbegin(); dir != made.rend(); ++dir) ::rmdir(dir->c_str());
+}
+
+// A frame that replaces one of an earlier run keeps that one's permission bits.
+mode_t ModeFor(const std::string& replaced) {
+  struct stat st {};
+  return ::stat(replaced.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_mode & 07777
+                                                                   : NewFileMode();
+}
+
+}  // namespace
+
+std::unique_ptr<FramesDirectory> FramesDirectory::Create(const DirectoryTarget& target,
+                                                         int still_scale, std::string& error) {
+  std::vector<std::string> made;
+  for (const std::string& dir : target.missing) {
+    if (::mkdir(dir.c_str(), 0777) == 0) {
+      made.push_back(dir);
+    } else if (errno != EEXIST) {
+      error = "cannot create directory " + dir + ": " + std::strerror(errno);
+      RemoveMadeDirectories(made);
+      return nullptr;
+    }
+  }
+  std::string pattern = target.real_path + "/.frames-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    error = "cannot write into " + target.path + ": " + std::strerror(errno);
+    RemoveMadeDirectories(made);
+    return nullptr;
+  }
+  return std::unique_ptr<FramesDirectory>(
+      new FramesDirectory(target.real_path, std::move(made), pattern, still_scale));
+}
+
+FramesDirectory::~FramesDirectory() {
+  if (!staged_) {
+    for (const std::string& name : written_) ::unlink((staging_ + "/" + name).c_str());
+  }
+  ::rmdir(staging_.c_str());
+  if (!kept_) RemoveMadeDirectories(made_);
 }
 
 std::string FramesDirectory::FileName(std::uint64_t frame) {
@@ -52,15 +97,34 @@ std::string FramesDirectory::FileName(std::uint64_t frame) {
   return name;
 }
 
+bool FramesDirectory::IsFrameName(const std::string& name) {
+  constexpr std::string_view kPrefix = "frame-", kSuffix = ".png";
+  if (name.size() <= kPrefix.size() + kSuffix.size() || !name.starts_with(kPrefix) ||
+      !name.ends_with(kSuffix)) {
+    return false;
+  }
+  const auto digits =
+      std::string_view(name).substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+  return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 void FramesDirectory::FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) {
   if (!error_.empty()) return;
-  auto file = PendingFile::Create(dir_ + "/" + FileName(record.number), error_);
-  if (!file) return;
-  if (!stills_.Write(file->stream(), record, rgb, error_)) {
-    error_ = "cannot write " + file->path() + ": " + error_;
+  const std::string name = FileName(record.number);
+  const std::string path = staging_ + "/" + name;
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, ModeFor(dir_ + "/" + name));
+  FILE* stream = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+  if (stream == nullptr) {
+    error_ = "cannot write " + dir_ + "/" + name + ": " + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
     return;
   }
-  if (file->Commit(error_)) ++written_;
+  written_.push_back(name);
+  std::string why;
+  const bool encoded = stills_.Write(stream, record, rgb, why);
+  if (std::fclose(stream) != 0 && encoded) why = std::strerror(errno);
+  if (!encoded || !why.empty()) error_ = "cannot write " + dir_ + "/" + name + ": " + why;
 }
 
 bool FramesDirectory::Finish(std::string& error) {
@@ -68,47 +132,62 @@ bool FramesDirectory::Finish(std::string& error) {
   return error_.empty();
 }
 
-std::unique_ptr<Screenshots> Screenshots::Create(const std::vector<Screenshot>& wanted,
-                                                 int still_scale, std::string& error) {
-  auto shots = std::unique_ptr<Screenshots>(new Screenshots(still_scale));
-  for (const Screenshot& s : wanted) {
-    auto file = PendingFile::Create(s.path, error);
-    if (!file) return nullptr;
-    shots->shots_.push_back({s.frame, std::move(file)});
+void FramesDirectory::Stage(Publication& publication) {
+  for (const std::string& name : written_) {
+    publication.Rename(staging_ + "/" + name, dir_ + "/" + name);
   }
-  return shots;
+  staged_ = true;
+  std::vector<std::string> ours = written_;
+  std::sort(ours.begin(), ours.end());
+  DIR* listing = ::opendir(dir_.c_str());
+  if (listing == nullptr) return;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (IsFrameName(name) && !std::binary_search(ours.begin(), ours.end(), name)) {
+      publication.Remove(dir_ + "/" + name);
+    }
+  }
+  ::closedir(listing);
+}
+
+Screenshots::Screenshots(std::vector<Wanted> wanted, int still_scale) : stills_(still_scale) {
+  for (Wanted& w : wanted) shots_.push_back({w.frame, std::move(w.file)});
 }
 
 bool Screenshots::WantsPixels(std::uint64_t number) const {
   for (const Shot& shot : shots_) {
-    if (shot.frame == number && shot.file) return true;
+    if (shot.frame == number && !shot.taken) return true;
   }
   return false;
 }
 
 void Screenshots::FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) {
   for (Shot& shot : shots_) {
-    if (shot.frame != record.number || !shot.file) continue;
+    if (shot.frame != record.number || shot.taken) continue;
     std::string error;
     if (!stills_.Write(shot.file->stream(), record, rgb, error)) {
       error = "cannot write " + shot.file->path() + ": " + error;
     } else {
-      shot.file->Commit(error);
+      shot.file->Close(error);
     }
     if (error_.empty()) error_ = error;
-    shot.file.reset();
+    shot.taken = true;
   }
 }
 
 bool Screenshots::Finish(std::string& error) {
   for (Shot& shot : shots_) {
-    if (shot.file && error_.empty()) {
+    if (!shot.taken && error_.empty()) {
       error_ = "the run ended before frame " + std::to_string(shot.frame) + ": " +
                shot.file->path() + " not written";
     }
   }
   error = error_;
   return error_.empty();
+}
+
+void Screenshots::Stage(Publication& publication) {
+  for (Shot& shot : shots_) shot.file->Stage(publication);
 }
 
 }  // namespace host

@@ -1,5 +1,5 @@
 // Displayed frames as PNG files: every one of them into a directory, or chosen ones under chosen
-// names. Each file is complete once it carries its name.
+// names. No picture carries its name before the run's outputs are published together.
 #pragma once
 
 #include <memory>
@@ -8,6 +8,7 @@
 
 #include "host/frame_scaler.h"
 #include "host/options.h"
+#include "host/output_target.h"
 #include "host/pending_file.h"
 #include "host/recording.h"
 #include "pc/vga/vga.h"
@@ -19,6 +20,9 @@ namespace host {
 bool WriteFramePng(FILE* stream, const pc::FrameRecord& record, std::span<const std::uint8_t> rgb,
                    std::string& error);
 
+// The frames are written into a hidden directory inside DIR and moved into place when the run's
+// outputs are published; frame files of an earlier run that this one did not write go then too,
+// so that DIR holds this run's frames and nothing else of the kind.
 // A picture already at the screen's shape (square pixels) as a PNG file named `path`.
 bool WriteStillPng(const std::string& path, int width, int height,
                    std::span<const std::uint8_t> rgb, std::string& error);
@@ -39,37 +43,57 @@ class StillMaker {
 
 class FramesDirectory : public pc::FrameSink, public Recording {
  public:
-  static std::unique_ptr<FramesDirectory> Create(const std::string& dir, int still_scale,
+  // Makes the missing directories and the hidden one; null with one line in `error` on failure,
+  // with nothing left behind.
+  static std::unique_ptr<FramesDirectory> Create(const DirectoryTarget& target, int still_scale,
                                                  std::string& error);
+  ~FramesDirectory() override;
 
   static std::string FileName(std::uint64_t frame);  // frame-000000.png
+  // Whether a name is one a run of any length gives a frame.
+  static bool IsFrameName(const std::string& name);
 
   void FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) override;
   bool Finish(std::string& error) override;
+  void Stage(Publication& publication) override;
+  void Published() override { kept_ = true; }
 
  private:
-  FramesDirectory(std::string dir, int still_scale) : dir_(std::move(dir)), stills_(still_scale) {}
+  FramesDirectory(std::string dir, std::vector<std::string> made, std::string staging,
+                  int still_scale)
+      : dir_(std::move(dir)),
+        made_(std::move(made)),
+        staging_(std::move(staging)),
+        stills_(still_scale) {}
   std::string dir_;
+  std::vector<std::string> made_;  // directories this run made, outermost first
+  std::string staging_;
+  std::vector<std::string> written_;  // file names in staging_
+  bool staged_ = false;
+  bool kept_ = false;
   StillMaker stills_;
-  std::uint64_t written_ = 0;
   std::string error_;  // the first failure, reported when the run is over
 };
 
 class Screenshots : public pc::FrameSink, public Recording {
  public:
-  static std::unique_ptr<Screenshots> Create(const std::vector<Screenshot>& wanted, int still_scale,
-                                             std::string& error);
+  struct Wanted {
+    std::uint64_t frame;
+    std::unique_ptr<PendingFile> file;
+  };
+  Screenshots(std::vector<Wanted> wanted, int still_scale);
 
   bool WantsPixels(std::uint64_t number) const override;
   void FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) override;
   bool Finish(std::string& error) override;
+  void Stage(Publication& publication) override;
 
  private:
   struct Shot {
     std::uint64_t frame;
-    std::unique_ptr<PendingFile> file;  // null once taken
+    std::unique_ptr<PendingFile> file;
+    bool taken = false;
   };
-  explicit Screenshots(int still_scale) : stills_(still_scale) {}
   std::vector<Shot> shots_;
   StillMaker stills_;
   std::string error_;

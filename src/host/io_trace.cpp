@@ -26,8 +26,7 @@ char* PutText(char* at, const char* text) {
 
 }  // namespace
 
-std::unique_ptr<IoTrace> IoTrace::Create(const std::string& path, std::string& error) {
-  auto file = PendingFile::Create(path, error);
+std::unique_ptr<IoTrace> IoTrace::Create(std::unique_ptr<PendingFile> file) {
   if (!file) return nullptr;
   return std::unique_ptr<IoTrace>(new IoTrace(std::move(file)));
 }
@@ -101,7 +100,7 @@ void IoTrace::Flush() {
 
 bool IoTrace::Finish(std::string& error) {
   Flush();
-  return file_->Commit(error);
+  return file_->Close(error);
 }
 
 }  // namespace host

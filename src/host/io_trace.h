@@ -18,7 +18,8 @@ class IoTrace : public pc::IoTraceSink, public Recording {
  public:
   static constexpr std::size_t kBufferBytes = 1 << 20;
 
-  static std::unique_ptr<IoTrace> Create(const std::string& path, std::string& error);
+  // Null when `file` is.
+  static std::unique_ptr<IoTrace> Create(std::unique_ptr<PendingFile> file);
   // Writes to a stream the caller owns (for tests and benchmarks).
   explicit IoTrace(FILE* stream);
 
@@ -29,6 +30,7 @@ class IoTrace : public pc::IoTraceSink, public Recording {
   // Writes out what is held back; the stream is then complete.
   void Flush();
   bool Finish(std::string& error) override;
+  void Stage(Publication& publication) override { file_->Stage(publication); }
 
  private:
   struct Read {

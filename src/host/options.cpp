@@ -79,6 +79,21 @@ std::optional<StartPoint> ParseStartPoint(std::string_view text) {
   return std::nullopt;
 }
 
+// The value as the user typed it, quoted so that an empty one shows.
+std::string Quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
+
+// Every option that names a file or a directory refuses an empty name rather than take it for
+// "none".
+std::string NonEmptyPath(const std::string& path) {
+  return path.empty() ? "expected a path, not an empty string" : "";
+}
+
+std::string FrameNumber(const std::string& text) {
+  return ParseFrameNumber(text) ? "" : "expected a frame number, not " + Quoted(text);
+}
+
 // The intro's own length, from its first frame to the first frame of its end screen.
 constexpr const char* kRunLength = "3 min 26 s";
 
@@ -92,19 +107,6 @@ std::string Indented(const std::string& lines) {
   return out;
 }
 
-std::string OneLine(std::string text) {
-  std::replace(text.begin(), text.end(), '\n', ' ');
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
-ParsedCommandLine Refuse(const std::string& why) {
-  ParsedCommandLine result;
-  result.exit_code = kExitUsage;
-  result.standard_error = "latchwork: " + OneLine(why) + " (see --help)\n";
-  return result;
-}
-
 // Every number on the command line is checked as text first, so that a word where a number
 // belongs is named with the option and the range it must lie in.
 CLI::Validator WholeNumber(std::uint64_t lowest, std::uint64_t highest) {
@@ -113,16 +115,7 @@ CLI::Validator WholeNumber(std::uint64_t lowest, std::uint64_t highest) {
         const auto value = ParseFrameNumber(text);
         if (value && *value >= lowest && *value <= highest) return {};
         return "expected a whole number from " + std::to_string(lowest) + " to " +
-               std::to_string(highest) + ", not \"" + text + "\"";
-      },
-      "", "");
-}
-
-CLI::Validator FrameNumber() {
-  return CLI::Validator(
-      [](const std::string& text) -> std::string {
-        return ParseFrameNumber(text) ? ""
-                                      : "expected a frame number (0 or more), not \"" + text + "\"";
+               std::to_string(highest) + ", not " + Quoted(text);
       },
       "", "");
 }
@@ -138,6 +131,49 @@ std::string HelpFooter() {
          " of machine time, then holds its end screen in the window until a key or a close.\n";
 }
 
+std::string OneLine(std::string text) {
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+ParsedCommandLine Refuse(const std::string& why) {
+  ParsedCommandLine result;
+  result.exit_code = kExitUsage;
+  result.standard_error = "latchwork: " + OneLine(why) + " (see --help)\n";
+  return result;
+}
+
+// The debugging aid stays out of the help, and CLI11 names a hidden option nowhere in its
+// messages, so it is taken off the command line here; the rest goes to CLI11 in `rest`.
+bool TakeStopAfterFrames(int argc, const char* const* argv, std::optional<std::uint64_t>& frames,
+                         std::vector<const char*>& rest, std::string& error) {
+  constexpr std::string_view kName = "--stop-after-frames";
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (i == 0 || !arg.starts_with(kName) ||
+        (arg.size() > kName.size() && arg[kName.size()] != '=')) {
+      rest.push_back(argv[i]);
+      continue;
+    }
+    std::string value;
+    if (arg.size() > kName.size()) {
+      value = arg.substr(kName.size() + 1);
+    } else if (i + 1 < argc) {
+      value = argv[++i];
+    } else {
+      error = std::string(kName) + ": expected a frame number";
+      return false;
+    }
+    frames = ParseFrameNumber(value);
+    if (!frames) {
+      error = std::string(kName) + ": " + FrameNumber(value);
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 VideoFormat Options::video_format() const {
@@ -148,6 +184,11 @@ VideoFormat Options::video_format() const {
 
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   Options o;
+  std::vector<const char*> args;
+  std::string stop_error;
+  if (!TakeStopAfterFrames(argc, argv, o.stop_after_frames, args, stop_error)) {
+    return Refuse(stop_error);
+  }
   CLI::App app{"LATCHWORK: the intro on a model of the PC it was made for.", "latchwork"};
   app.set_version_flag(
       "--version", std::string("latchwork " LATCHWORK_VERSION " (commit ") + BuildCommit() + ")");
@@ -172,7 +213,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       ->check([](const std::string& text) -> std::string {
         return ParseStartPoint(text) ? ""
                                      : "expected a scene (" + SceneList() +
-                                           ") or a frame number, not \"" + text + "\"";
+                                           ") or a frame number, not " + Quoted(text);
       })
       ->group(kWatching);
   app.add_flag("--stats", o.stats,
@@ -181,6 +222,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
 
   app.add_option("--video", o.video_path, "Encode the run with its sound (.mp4, .mkv, .webm)")
       ->type_name("FILE")
+      ->check(NonEmptyPath)
       ->check([](const std::string& path) -> std::string {
         for (const char* ext : {".mp4", ".mkv", ".webm"}) {
           if (EndsWithIgnoringCase(path, ext)) return {};
@@ -190,9 +232,11 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       ->group(kRecording);
   app.add_option("--wav", o.wav_path, "The sound card's output as a 16-bit stereo WAV file")
       ->type_name("FILE")
+      ->check(NonEmptyPath)
       ->group(kRecording);
   app.add_option("--frames", o.frames_dir, "Every displayed frame as DIR/frame-NNNNNN.png")
       ->type_name("DIR")
+      ->check(NonEmptyPath)
       ->group(kRecording);
   std::vector<std::string> screenshots;
   app.add_option("--screenshot", screenshots, "Displayed frame N as a PNG file (repeatable)")
@@ -201,7 +245,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         const auto colon = shot.find(':');
         if (colon == std::string::npos || colon + 1 == shot.size() ||
             !ParseFrameNumber(std::string_view(shot).substr(0, colon))) {
-          return "expected N:FILE, a frame number and a file name, not \"" + shot + "\"";
+          return "expected N:FILE, a frame number and a file name, not " + Quoted(shot);
         }
         return {};
       })
@@ -212,16 +256,20 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       ->group(kRecording);
   app.add_option("--export-module", o.export_module_path, "Write the song as a module file; no run")
       ->type_name("FILE")
+      ->check(NonEmptyPath)
       ->group(kRecording);
   app.add_option("--export-assets", o.export_assets_dir, "Write every asset into DIR; no run")
       ->type_name("DIR")
+      ->check(NonEmptyPath)
       ->group(kRecording);
 
   app.add_option("--frame-log", o.frame_log_path, "One JSON line per displayed frame")
       ->type_name("FILE")
+      ->check(NonEmptyPath)
       ->group(kInspecting);
   app.add_option("--io-trace", o.io_trace_path, "One line per port access")
       ->type_name("FILE")
+      ->check(NonEmptyPath)
       ->group(kInspecting);
   std::vector<std::string> beam_views;
   app.add_option("--beam-view", beam_views,
@@ -231,7 +279,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       ->check([](const std::string& text) -> std::string {
         return ParseBeamView(text)
                    ? ""
-                   : "expected N:FILE or N-M:DIR (M not below N), not \"" + text + "\"";
+                   : "expected N:FILE or N-M:DIR (M not below N), not " + Quoted(text);
       })
       ->group(kInspecting);
   app.add_flag("--list-scenes", o.list_scenes,
@@ -240,7 +288,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   std::vector<std::string> key_frames;
   app.add_option("--key-at", key_frames, "Press a key as displayed frame N begins (repeatable)")
       ->type_name("N")
-      ->check(FrameNumber())
+      ->check(FrameNumber)
       ->group(kInspecting);
 
   bool without_card = false;
@@ -253,7 +301,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       ->check([](const std::string& text) -> std::string {
         return ParseCardPort(text)
                    ? ""
-                   : "expected one of 200, 210, ..., 280 (hex), not \"" + text + "\"";
+                   : "expected one of 200, 210, ..., 280 (hex), not " + Quoted(text);
       })
       ->group(kTheMachine);
   app.add_option("--memory", o.memory_kb, "Conventional memory in KB")
@@ -262,11 +310,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       ->check(WholeNumber(1, 640))
       ->group(kTheMachine);
 
-  std::uint64_t stop_after = 0;
-  auto* stop = app.add_option("--stop-after-frames", stop_after)->check(FrameNumber())->group("");
-
   try {
-    app.parse(argc, argv);
+    app.parse(static_cast<int>(args.size()), args.data());
   } catch (const CLI::CallForHelp&) {
     return {std::nullopt, 0, app.help(), {}};
   } catch (const CLI::CallForVersion& e) {
@@ -287,7 +332,6 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         "--sound-card-port: a machine without a sound card (--no-sound-card) has no port");
   }
   o.sound_card_port = without_card ? std::nullopt : ParseCardPort(port_text);
-  if (stop->count() > 0) o.stop_after_frames = stop_after;
   // Pages alone need the run only until their last frame is over.
   if (!o.beam_views.empty() && !o.stop_after_frames && o.video_path.empty() &&
       o.frames_dir.empty() && o.wav_path.empty() && o.screenshots.empty() &&

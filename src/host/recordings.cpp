@@ -1,25 +1,35 @@
 #include "host/recordings.h"
 
+#include <algorithm>
+
+#include "host/signal_watch.h"
+
 namespace host {
 
-bool Recordings::Open(const Options& o, std::string& error) {
-  // The encoder is looked for first: its absence must not leave a file of the others behind.
-  if (!o.video_path.empty() && FindOnPath("ffmpeg").empty()) {
-    error = "--video needs the ffmpeg program, and there is none on PATH (Debian package ffmpeg)";
-    return false;
+bool Recordings::Open(const OutputPlan& plan, const Options& o, std::string& error) {
+  const auto open = [&](const std::optional<OutputTarget>& target) {
+    return PendingFile::Open(*target, &stop_, error);
+  };
+  bool opened =
+      (!plan.frame_log || (frame_log_ = FrameLog::Create(open(plan.frame_log)))) &&
+      (!plan.io_trace || (io_trace_ = IoTrace::Create(open(plan.io_trace)))) &&
+      (!plan.wav || (wav_ = WavWriter::Create(open(plan.wav), kAudioRateHz))) &&
+      (!plan.frames || (frames_ = FramesDirectory::Create(*plan.frames, o.still_scale(), error)));
+  if (opened && !plan.screenshots.empty()) {
+    std::vector<Screenshots::Wanted> wanted;
+    for (std::size_t i = 0; opened && i < plan.screenshots.size(); ++i) {
+      auto file = PendingFile::Open(plan.screenshots[i], &stop_, error);
+      opened = file != nullptr;
+      if (file) wanted.push_back({o.screenshots[i].frame, std::move(file)});
+    }
+    if (opened) screenshots_ = std::make_unique<Screenshots>(std::move(wanted), o.still_scale());
   }
-  const bool opened =
-      (o.frame_log_path.empty() || (frame_log_ = FrameLog::Create(o.frame_log_path, error))) &&
-      (o.io_trace_path.empty() || (io_trace_ = IoTrace::Create(o.io_trace_path, error))) &&
-      (o.wav_path.empty() || (wav_ = WavWriter::Create(o.wav_path, kAudioRateHz, error))) &&
-      (o.frames_dir.empty() ||
-       (frames_ = FramesDirectory::Create(o.frames_dir, o.still_scale(), error))) &&
-      (o.screenshots.empty() ||
-       (screenshots_ = Screenshots::Create(o.screenshots, o.still_scale(), error))) &&
-      (o.beam_views.empty() || (beam_views_ = BeamViewPages::Create(o.beam_views, error))) &&
-      (o.video_path.empty() ||
-       (video_ = VideoExport::Start(o.video_path, o.video_format(), o.scale,
-                                    o.stop_after_frames.value_or(0), error)));
+  opened = opened && ((plan.beam_pages.empty() && plan.beam_ranges.empty()) ||
+                      (beam_views_ = BeamViewPages::Create(plan.beam_pages, plan.beam_ranges,
+                                                           o.beam_views, stop_, error)));
+  opened = opened && (!plan.video ||
+                      (video_ = VideoExport::Start(*plan.video, o.video_format(), o.scale,
+                                                   o.stop_after_frames.value_or(0), stop_, error)));
   if (!opened) Abandon();
   return opened;
 }
@@ -64,22 +74,29 @@ std::vector<Recording*> Recordings::All() {
   std::vector<Recording*> all;
   for (Recording* r : std::initializer_list<Recording*>{
            frame_log_.get(), io_trace_.get(), wav_.get(), frames_.get(), screenshots_.get(),
-           video_.get(), beam_views_.get()}) {
+           beam_views_.get(), video_.get()}) {
     if (r) all.push_back(r);
   }
   return all;
 }
 
 bool Recordings::Finish(std::string& error) {
-  bool all_done = true;
-  for (Recording* r : All()) {
-    std::string why;
-    if (!r->Finish(why) && all_done) {
-      error = why;
-      all_done = false;
-    }
+  // The video first: ffmpeg has the longest way to go, and its failure says the most.
+  std::vector<Recording*> all = All();
+  std::reverse(all.begin(), all.end());
+  for (Recording* r : all) {
+    if (stop_.abandoned() || !r->Finish(error)) return false;
   }
-  return all_done;
+  return !stop_.abandoned();
+}
+
+bool Recordings::Commit(std::string& error) {
+  const HeldSignals held;
+  Publication publication;
+  for (Recording* r : All()) r->Stage(publication);
+  if (!publication.Publish(error)) return false;
+  for (Recording* r : All()) r->Published();
+  return true;
 }
 
 void Recordings::Abandon() {

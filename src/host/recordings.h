@@ -1,5 +1,6 @@
-// Everything a run was asked to write, opened before the run starts (so that a path that cannot
-// be written is refused before anything runs) and fed from the machine's frame and sound feeds.
+// Everything a run was asked to write, opened before the run starts and fed from the machine's
+// frame and sound feeds. At the end either every output gets its name, together, or none does
+// and nothing of them is left.
 #pragma once
 
 #include <memory>
@@ -13,6 +14,8 @@
 #include "host/frame_pictures.h"
 #include "host/io_trace.h"
 #include "host/options.h"
+#include "host/output_plan.h"
+#include "host/stop_switch.h"
 #include "host/trace_fan_out.h"
 #include "host/video_export.h"
 #include "host/wav_writer.h"
@@ -21,8 +24,11 @@ namespace host {
 
 class Recordings {
  public:
+  // Waits on the outputs (a pipe's reader, the encoder) give up once `stop` abandons the run.
+  explicit Recordings(const StopSwitch& stop) : stop_(stop) {}
+
   // On failure nothing is left behind and `error` says why in one line.
-  bool Open(const Options& options, std::string& error);
+  bool Open(const OutputPlan& plan, const Options& options, std::string& error);
   void Connect(FrameDispatch& frames, AudioFeed& audio, const SceneTimeline& scenes);
   // The run reached the point from which it is recorded.
   void Started(pc::Machine& machine);
@@ -30,14 +36,17 @@ class Recordings {
   // where the program does while the video goes on showing the last screen.
   void EndWithProgram(pc::Machine& machine, FrameDispatch& frames, AudioFeed& audio);
   bool has_video() const { return video_ != nullptr; }
-  // Completes every recording; the first failure is reported.
+  // Completes every recording; none carries its name yet. The first failure is reported.
   bool Finish(std::string& error);
+  // Gives every recording its name at once, with the stop signals held off until it is done.
+  bool Commit(std::string& error);
   // Drops every recording and what it wrote.
   void Abandon();
 
  private:
   std::vector<Recording*> All();
 
+  const StopSwitch& stop_;
   std::unique_ptr<FrameLog> frame_log_;
   std::unique_ptr<IoTrace> io_trace_;
   std::unique_ptr<WavWriter> wav_;

@@ -1,24 +1,31 @@
 #include "host/session.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <memory>
 #include <thread>
 
 #include "driver/scenes.h"
 #include "host/audio_feed.h"
 #include "host/audio_out.h"
+#include "host/display_loss.h"
 #include "host/frame_dispatch.h"
 #include "host/frame_slot.h"
 #include "host/host_tick.h"
 #include "host/key_queue.h"
+#include "host/output_plan.h"
 #include "host/pacing.h"
 #include "host/recordings.h"
+#include "host/signal_watch.h"
 #include "host/stop_switch.h"
+#include "host/watched_write.h"
 #include "host/window.h"
 #include "pc/gus/gf1.h"
 #include "pc/vga/vga.h"
@@ -27,10 +34,9 @@ namespace host {
 
 namespace {
 
-// After the last screen is let go, the window stays until what was queued has been heard, but no
-// longer.
+// After the program ends, the window stays until what was queued has been heard, but no longer.
 constexpr auto kLongestDrain = std::chrono::milliseconds(500);
-// How long a video goes on showing the screen the program left, so that it ends on the end screen.
+// A video ends on the screen the program left, for this long.
 constexpr pc::Nanos kVideoEndHoldNs = 5 * pc::kNanosPerSecond;
 // How far the card's output may lag behind the clock before the gap is taken for silence.
 constexpr pc::Nanos kCardSlackNs = 2 * kHostTickNs;
@@ -103,10 +109,7 @@ class MachineRun {
     }
     machine_.vga().AttachFrameSink(&frames_);
     if (pc::Gf1* card = machine_.gus()) card->AttachAudioSink(&audio_);
-    pc::Dos::OutputSink out = hooks.standard_output;
-    if (!out)
-      out = [](std::span<const std::uint8_t> b) { std::fwrite(b.data(), 1, b.size(), stdout); };
-    machine_.dos().SetStandardOutput(std::move(out));
+    machine_.dos().SetStandardOutput(hooks.standard_output);
     machine_.dos().SetStandardError(
         [](std::span<const std::uint8_t> b) { std::fwrite(b.data(), 1, b.size(), stderr); });
   }
@@ -140,7 +143,7 @@ class MachineRun {
 
   pc::Nanos end_time() const { return end_time_; }
   // Whether the program ran to its own end; what follows (the last screen held) is no part of it.
-  bool program_ended() const { return program_ended_; }
+  bool program_ended() const { return program_ended_.load(); }
   const SceneTimeline& scenes() const { return scenes_; }
   bool started() const { return frames_.started(); }
 
@@ -207,9 +210,35 @@ class MachineRun {
   const WindowLink* window_;
   HostTick tick_;
   pc::Nanos end_time_ = 0;
-  bool program_ended_ = false;
-  bool released_ = false;  // a key was typed after the program ended
+  std::atomic<bool> program_ended_{false};  // read by the window's thread
+  bool released_ = false;                   // a key was typed after the program ended
 };
+
+// How a run came out, besides its exit code.
+struct RunOutcome {
+  bool program_ended = false;  // the program reached its own end
+  bool started = false;        // the run reached the point from which it is recorded
+};
+
+// A run that does not end with its outputs published removes them, and says why in one line
+// (a window closed by the user needs no words).
+int Abandon(Recordings& recordings, const StopSwitch& stop, const std::string& error) {
+  recordings.Abandon();
+  if (stop.interrupting_signal() != 0) {
+    Say("stopped by " + SignalName(stop.interrupting_signal()) + "; nothing was kept");
+    return kExitInterrupted;
+  }
+  switch (stop.requested()) {
+    case StopReason::kWindowClosed:
+      return 0;
+    case StopReason::kDisplayLost:
+      Say(kDisplayLostLine);
+      return kExitFailure;
+    default:
+      Say(error);
+      return kExitFailure;
+  }
+}
 
 // The viewer's pause, step and mute, on the run's pace and its sound.
 class WindowControl : public RunControl {
@@ -271,7 +300,7 @@ void SayStats(const WindowStats& stats, const AudioOut* audio, double cpu_second
 // Runs the machine on a worker thread while this thread keeps the window.
 int RunInWindow(std::unique_ptr<Window> window, const Options& o,
                 const ProgramFactory& make_program, StopSwitch& stop, Recordings& recordings,
-                const SessionHooks& hooks, bool& program_ended, bool& started) {
+                const SessionHooks& hooks, RunOutcome& outcome) {
   const auto wall_start = std::chrono::steady_clock::now();
   const double cpu_start = ProcessCpuSeconds();
   std::string why;
@@ -297,25 +326,70 @@ int RunInWindow(std::unique_ptr<Window> window, const Options& o,
     }
     done = true;
   });
+  // A broken connection to the display is answered from inside Xlib, where nothing may return
+  // into the renderer: the machine is stopped, the outputs go, and the process ends right there.
+  const ConnectionLossHandler on_connection_lost([&] {
+    stop.Request(StopReason::kDisplayLost);
+    if (worker.joinable()) worker.join();
+    std::_Exit(Abandon(recordings, stop, {}));
+  });
   std::chrono::steady_clock::time_point done_at{};
   const auto finished = [&] {
     if (!done) return false;
+    // A stop is not played out to the end of what is queued.
+    if (stop.abandoned()) return true;
     const auto now = std::chrono::steady_clock::now();
     if (done_at == std::chrono::steady_clock::time_point{}) done_at = now;
     return presentation.Now() >= run.end_time() || now - done_at > kLongestDrain;
   };
-  if (window->Run(frames, keys, presentation, control, finished, hooks.window_opened,
-                  hooks.frame_shown) != WindowEnd::kFinished) {
-    stop.Request(StopReason::kWindowClosed);
+  switch (window->Run(frames, keys, presentation, control, finished, hooks.window_opened,
+                      hooks.frame_shown)) {
+    case WindowEnd::kQuit:
+    case WindowEnd::kClosed:
+      // Closing the window on the last screen is the usual way out; the run is complete.
+      stop.Request(run.program_ended() ? StopReason::kLastScreenClosed : StopReason::kWindowClosed);
+      break;
+    case WindowEnd::kDisplayLost:
+      stop.Request(StopReason::kDisplayLost);
+      break;
+    case WindowEnd::kFinished:
+      break;
   }
   worker.join();
+  const WindowStats window_stats = window->stats();
+  // Still under the handler: a display that breaks while the window closes ends the run cleanly.
+  window.reset();
   if (failure) std::rethrow_exception(failure);
+  outcome = {run.program_ended(), run.started()};
   if (o.stats) {
-    SayStats(window->stats(), audio.get(), ProcessCpuSeconds() - cpu_start,
+    SayStats(window_stats, audio.get(), ProcessCpuSeconds() - cpu_start,
              std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count());
   }
-  program_ended = run.program_ended();
-  started = run.started();
+  return code;
+}
+
+// The program's text on this process's standard output. A reader that goes away is no failure
+// of the run: the text is dropped from then on. When an output is itself the standard output,
+// the text stays out of it.
+pc::Dos::OutputSink StandardOutputSink(const StopSwitch& stop, bool taken_by_an_output) {
+  if (taken_by_an_output) return [](std::span<const std::uint8_t>) {};
+  auto reader_gone = std::make_shared<bool>(false);
+  return [&stop, reader_gone](std::span<const std::uint8_t> bytes) {
+    if (*reader_gone) return;
+    *reader_gone = !WriteWatched(STDOUT_FILENO, bytes, [&stop] { return stop.abandoned(); });
+  };
+}
+
+// The machine, in the window or headless, to the program's exit code.
+int RunProgram(std::unique_ptr<Window> window, const Options& o, const ProgramFactory& make_program,
+               StopSwitch& stop, Recordings& recordings, const SessionHooks& hooks,
+               RunOutcome& outcome) {
+  if (window) {
+    return RunInWindow(std::move(window), o, make_program, stop, recordings, hooks, outcome);
+  }
+  MachineRun run(o, stop, recordings, hooks, nullptr);
+  const int code = run.Execute(*make_program());
+  outcome = {run.program_ended(), run.started()};
   return code;
 }
 
@@ -324,15 +398,13 @@ std::string StartPointName(const StartPoint& start) {
 }
 
 // A headless run that records nothing; what the program writes is not shown either.
-int ListScenes(const Options& o, const ProgramFactory& make_program) {
-  Recordings none;
-  StopSwitch stop;
-  StopOnSignals(stop);
+int ListScenes(const Options& o, const ProgramFactory& make_program, StopSwitch& stop) {
+  Recordings none(stop);
   SessionHooks quiet;
   quiet.standard_output = [](std::span<const std::uint8_t>) {};
   MachineRun run(o, stop, none, quiet, nullptr);
   run.Execute(*make_program());
-  if (stop.requested() == StopReason::kSignal) return kExitInterrupted;
+  if (stop.abandoned()) return Abandon(none, stop, {});
   const std::string table = SceneTable(run.scenes().scenes(), run.end_time());
   std::fputs(table.c_str(), stdout);
   return 0;
@@ -341,12 +413,22 @@ int ListScenes(const Options& o, const ProgramFactory& make_program) {
 }  // namespace
 
 int RunSession(const Options& o, const ProgramFactory& make_program, const SessionHooks& hooks) {
+  // Before anything is made: from here on a signal only ever asks the run to stop.
+  StopSwitch stop;
+  const SignalWatch signals(stop);
+
   std::string error;
   if (!ProgramLoads(o, make_program, error)) {
     Say("--memory " + std::to_string(o.memory_kb) + ": too little: " + error);
     return kExitUsage;
   }
-  if (o.list_scenes) return ListScenes(o, make_program);
+  if (o.list_scenes) return ListScenes(o, make_program, stop);
+  PlanRefusal refusal;
+  const auto plan = PlanOutputs(o, refusal);
+  if (!plan) {
+    Say(refusal.message);
+    return refusal.exit_code;
+  }
   std::unique_ptr<Window> window;
   if (o.windowed()) {
     window = Window::Open(o.fullscreen, o.scale, error);
@@ -355,52 +437,28 @@ int RunSession(const Options& o, const ProgramFactory& make_program, const Sessi
       return kExitFailure;
     }
   }
-  Recordings recordings;
-  if (!recordings.Open(o, error)) {
-    Say(error);
-    return kExitFailure;
-  }
 
-  StopSwitch stop;
-  StopOnSignals(stop);
+  Recordings recordings(stop);
+  if (!recordings.Open(*plan, o, error) || stop.abandoned()) {
+    return Abandon(recordings, stop, error);
+  }
+  SessionHooks run_hooks = hooks;
+  if (!run_hooks.standard_output) {
+    run_hooks.standard_output = StandardOutputSink(stop, plan->takes_standard_output);
+  }
   int code = 0;
-  bool program_ended = false;
-  bool started = false;
+  RunOutcome outcome;
   try {
-    if (window) {
-      code = RunInWindow(std::move(window), o, make_program, stop, recordings, hooks, program_ended,
-                         started);
-    } else {
-      MachineRun run(o, stop, recordings, hooks, nullptr);
-      code = run.Execute(*make_program());
-      started = run.started();
-    }
+    code = RunProgram(std::move(window), o, make_program, stop, recordings, run_hooks, outcome);
   } catch (const std::exception& e) {
-    recordings.Abandon();
-    Say(std::string("the machine stopped: ") + e.what());
-    return kExitFailure;
+    return Abandon(recordings, stop, std::string("the machine stopped: ") + e.what());
   }
-
-  switch (stop.requested()) {
-    case StopReason::kSignal:
-      recordings.Abandon();
-      return kExitInterrupted;
-    case StopReason::kWindowClosed:
-      // Closing the window on the last screen is the usual way out; the run is complete.
-      if (program_ended) break;
-      recordings.Abandon();
-      return 0;
-    default:
-      break;
+  if (!stop.abandoned() && !outcome.started) {
+    return Abandon(recordings, stop,
+                   "--start-at: the run ended before " + StartPointName(*o.start_at) + " began");
   }
-  if (!started) {
-    recordings.Abandon();
-    Say("--start-at: the run ended before " + StartPointName(*o.start_at) + " began");
-    return kExitFailure;
-  }
-  if (!recordings.Finish(error)) {
-    Say(error);
-    return kExitFailure;
+  if (stop.abandoned() || !recordings.Finish(error) || !recordings.Commit(error)) {
+    return Abandon(recordings, stop, error);
   }
   return code;
 }

@@ -20,6 +20,7 @@ using ProgramFactory = std::function<std::unique_ptr<pc::Program>()>;
 
 struct SessionHooks {
   // Where the program's standard output goes; the process's own standard output if empty.
+  // Called on the machine's thread.
   pc::Dos::OutputSink standard_output;
   // Runs on the window's thread once the window is open.
   std::function<void()> window_opened;

@@ -1,12 +1,22 @@
 // Why a run ends before its program does. Set from a signal handler or from the window's thread,
-// looked at by the machine's thread between port accesses, where it unwinds the program.
+// looked at by the machine's thread between port accesses, where it unwinds the program, and by
+// every wait on an output, which gives up once the run is abandoned.
 #pragma once
 
 #include <atomic>
 
 namespace host {
 
-enum class StopReason : int { kNone, kSignal, kWindowClosed, kFrameLimit, kOutputFailed };
+// kLastScreenClosed: the window was closed on the screen the program left, after its end; the
+// run is complete.
+enum class StopReason : int {
+  kNone,
+  kSignal,
+  kWindowClosed,
+  kFrameLimit,
+  kDisplayLost,
+  kLastScreenClosed
+};
 
 // Thrown on the machine's thread, through the program and Runtime::Execute, to the session.
 struct RunStopped {
@@ -21,6 +31,21 @@ class StopSwitch {
   }
   StopReason requested() const { return static_cast<StopReason>(requested_.load()); }
 
+  // From a signal handler. A signal interrupts whatever else was asked before it: a run that
+  // reached its frame limit and is finishing its outputs is still thrown away.
+  void Interrupt(int signal_number) {
+    interrupting_signal_.store(signal_number);
+    Request(StopReason::kSignal);
+  }
+  int interrupting_signal() const { return interrupting_signal_.load(); }
+
+  // What the run wrote is to be thrown away: no output is worth waiting for any more.
+  bool abandoned() const {
+    const StopReason reason = requested();
+    return interrupting_signal() != 0 || reason == StopReason::kWindowClosed ||
+           reason == StopReason::kDisplayLost;
+  }
+
   // On the machine's thread. Throws once: the program's own clean-up runs on while it unwinds,
   // and must not meet a second exception.
   void ThrowIfRequested() {
@@ -34,10 +59,8 @@ class StopSwitch {
  private:
   static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
   std::atomic<int> requested_{static_cast<int>(StopReason::kNone)};
+  std::atomic<int> interrupting_signal_{0};
   bool thrown_ = false;
 };
-
-// SIGINT and SIGTERM request a stop of the run on this switch.
-void StopOnSignals(StopSwitch& stop);
 
 }  // namespace host

@@ -1,16 +1,13 @@
 #include "host/video_export.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-
-extern char** environ;
 
 namespace host {
 
@@ -18,6 +15,7 @@ namespace {
 
 constexpr int kEncoderVideoFd = 3;
 constexpr int kEncoderAudioFd = 4;
+constexpr int kEncoderOutputFd = 5;
 // A few frames in flight keep ffmpeg busy without holding much memory.
 constexpr std::size_t kVideoQueueFrames = 32;
 constexpr std::size_t kAudioQueueBytes = 4 << 20;
@@ -97,15 +95,15 @@ std::vector<std::string> FfmpegArguments(VideoFormat format, int scale, const st
   return args;
 }
 
-std::unique_ptr<VideoExport> VideoExport::Start(const std::string& path, VideoFormat format,
+std::unique_ptr<VideoExport> VideoExport::Start(const OutputTarget& target, VideoFormat format,
                                                 int scale, std::uint64_t expected_frames,
-                                                std::string& error) {
+                                                const StopSwitch& stop, std::string& error) {
   const std::string ffmpeg = FindOnPath("ffmpeg");
   if (ffmpeg.empty()) {
     error = "--video needs the ffmpeg program, and there is none on PATH (Debian package ffmpeg)";
     return nullptr;
   }
-  auto file = PendingFile::Create(path, error);
+  auto file = PendingFile::Open(target, &stop, error);
   if (!file) return nullptr;
 
   int video_read = -1, video_write = -1, audio_read = -1, audio_write = -1;
@@ -113,49 +111,43 @@ std::unique_ptr<VideoExport> VideoExport::Start(const std::string& path, VideoFo
     error = std::string("cannot make a pipe for ffmpeg: ") + std::strerror(errno);
     return nullptr;
   }
-  // A reader that goes away shows as a failed write, not as the end of this process.
-  std::signal(SIGPIPE, SIG_IGN);
-
-  const std::vector<std::string> args = FfmpegArguments(format, scale, file->temporary_path());
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, video_read, kEncoderVideoFd);
-  posix_spawn_file_actions_adddup2(&actions, audio_read, kEncoderAudioFd);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, ffmpeg.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  std::vector<ChildProcess::Descriptor> descriptors = {{video_read, kEncoderVideoFd},
+                                                       {audio_read, kEncoderAudioFd}};
+  std::string output = file->temporary_path();
+  if (file->is_stream()) {
+    descriptors.push_back({file->stream_descriptor(), kEncoderOutputFd});
+    output = "pipe:" + std::to_string(kEncoderOutputFd);
+  }
+  auto encoder =
+      ChildProcess::Start(ffmpeg, FfmpegArguments(format, scale, output), descriptors, error);
   ::close(video_read);
   ::close(audio_read);
-  if (spawned != 0) {
+  if (!encoder) {
     ::close(video_write);
     ::close(audio_write);
-    error = "cannot start " + ffmpeg + ": " + std::strerror(spawned);
     return nullptr;
   }
-  return std::unique_ptr<VideoExport>(
-      new VideoExport(std::move(file), pid, video_write, audio_write, scale, expected_frames));
+  return std::unique_ptr<VideoExport>(new VideoExport(
+      std::move(file), std::move(encoder), video_write, audio_write, scale, expected_frames, stop));
 }
 
-VideoExport::VideoExport(std::unique_ptr<PendingFile> file, pid_t encoder, int video_fd,
-                         int audio_fd, int scale, std::uint64_t expected_frames)
+VideoExport::VideoExport(std::unique_ptr<PendingFile> file, std::unique_ptr<ChildProcess> encoder,
+                         int video_fd, int audio_fd, int scale, std::uint64_t expected_frames,
+                         const StopSwitch& stop)
     : file_(std::move(file)),
-      encoder_(encoder),
+      stop_(stop),
+      encoder_(std::move(encoder)),
       scaler_(VideoWidth(scale), VideoHeight(scale)),
-      video_(video_fd, kVideoQueueFrames * scaler_.out_bytes()),
-      audio_(audio_fd, kAudioQueueBytes),
+      video_(video_fd, kVideoQueueFrames * scaler_.out_bytes(), stop),
+      audio_(audio_fd, kAudioQueueBytes, stop),
       progress_("encoding " + file_->path(), expected_frames) {}
 
 VideoExport::~VideoExport() {
-  // Abandoned: the encoder is told to stop and its half-made file goes with the pending one.
-  if (encoder_ > 0) {
-    ::kill(encoder_, SIGTERM);
-    StopEncoder();
-  }
+  // Abandoned: the encoder goes first, so that its half-made file goes with the pending one and
+  // no write waits for a reader that is no longer there.
+  encoder_.reset();
+  video_.Abort();
+  audio_.Abort();
 }
 
 void VideoExport::FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) {
@@ -186,14 +178,20 @@ void VideoExport::SendAudioUntil(std::uint64_t audio_frames) {
   audio_frames_sent_ += taken / 2;
 }
 
-int VideoExport::StopEncoder() {
-  video_.Close();
-  audio_.Close();
-  int status = 0;
-  while (::waitpid(encoder_, &status, 0) < 0 && errno == EINTR) {
+std::string VideoExport::WhatWentWrong(int wait_status, bool video_read, bool audio_read) const {
+  const std::string frames =
+      std::to_string(video_.chunks_read()) + " of " + std::to_string(frames_) + " frames";
+  if (!WIFEXITED(wait_status) || WEXITSTATUS(wait_status) != 0) {
+    return "ffmpeg " + DescribeEnd(wait_status) + " after " + frames;
   }
-  encoder_ = -1;
-  return status;
+  if (!video_read) return "ffmpeg exited early, after " + frames;
+  if (!audio_read) return "ffmpeg exited before it had read all of the sound";
+  struct stat st {};
+  if (!file_->is_stream() &&
+      (::stat(file_->temporary_path().c_str(), &st) != 0 || st.st_size == 0)) {
+    return "ffmpeg exited with status 0 but wrote nothing";
+  }
+  return {};
 }
 
 bool VideoExport::Finish(std::string& error) {
@@ -204,12 +202,25 @@ bool VideoExport::Finish(std::string& error) {
     audio_.Write(std::vector<std::uint8_t>((audio_total - audio_frames_sent_) * 4, 0));
     audio_frames_sent_ = audio_total;
   }
-  const int status = StopEncoder();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    error = "ffmpeg could not encode " + file_->path() + " (see its message above)";
+  const bool video_read = video_.Close();
+  const bool audio_read = audio_.Close();
+  const auto status = encoder_->Wait([this] { return stop_.abandoned(); });
+  if (!status) {
+    error = "the run was abandoned while ffmpeg finished " + file_->path();
     return false;
   }
-  if (!file_->Commit(error)) return false;
+  const std::string messages = encoder_->Messages();
+  const std::string last_line = encoder_->LastLine();
+  const std::string wrong = WhatWentWrong(*status, video_read, audio_read);
+  if (!wrong.empty()) {
+    // ffmpeg's own lines come first, as it wrote them; its last one closes ours.
+    std::fputs(messages.substr(0, messages.rfind(last_line)).c_str(), stderr);
+    error = "--video " + file_->path() + ": " + wrong + "; " +
+            (last_line.empty() ? "it said nothing" : "its last line: " + last_line);
+    return false;
+  }
+  std::fputs(messages.c_str(), stderr);
+  if (!file_->Close(error)) return false;
   progress_.Done(frames_, last_frame_time_);
   return true;
 }

@@ -2,15 +2,15 @@
 // one pipe and raw 16-bit stereo sound down another, each from its own thread.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "host/child_process.h"
 #include "host/frame_scaler.h"
 #include "host/options.h"
+#include "host/output_target.h"
 #include "host/pending_file.h"
 #include "host/pipe_writer.h"
 #include "host/progress.h"
@@ -41,28 +41,36 @@ inline int VideoHeight(int scale) {
 }
 
 // The ffmpeg command line that encodes into `output` (raw video of the picture size on fd 3, raw
-// sound on fd 4).
+// sound on fd 4; a stream's descriptor as fd 5).
 std::vector<std::string> FfmpegArguments(VideoFormat format, int scale, const std::string& output);
 
+// The video is made only when ffmpeg took every frame and every sample, exited with status 0 and
+// left a file with something in it; anything else is a failed output, said in one line.
 class VideoExport : public pc::FrameSink, public pc::AudioSink, public Recording {
  public:
-  // Fails, with nothing created, when ffmpeg is not on PATH or the file cannot be written.
-  static std::unique_ptr<VideoExport> Start(const std::string& path, VideoFormat format, int scale,
-                                            std::uint64_t expected_frames, std::string& error);
+  // Fails, with nothing created, when ffmpeg is not on PATH or the file cannot be written. No
+  // wait on ffmpeg outlasts `stop`'s abandoning the run.
+  static std::unique_ptr<VideoExport> Start(const OutputTarget& target, VideoFormat format,
+                                            int scale, std::uint64_t expected_frames,
+                                            const StopSwitch& stop, std::string& error);
   ~VideoExport() override;
 
   void FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) override;
   void Audio(std::span<const std::int16_t> frames, std::uint32_t rate_hz) override;
   bool Finish(std::string& error) override;
+  void Stage(Publication& publication) override { file_->Stage(publication); }
 
  private:
-  VideoExport(std::unique_ptr<PendingFile> file, pid_t encoder, int video_fd, int audio_fd,
-              int scale, std::uint64_t expected_frames);
+  VideoExport(std::unique_ptr<PendingFile> file, std::unique_ptr<ChildProcess> encoder,
+              int video_fd, int audio_fd, int scale, std::uint64_t expected_frames,
+              const StopSwitch& stop);
   void SendAudioUntil(std::uint64_t audio_frames);
-  int StopEncoder();
+  // What ffmpeg did, when it did not make the video; empty when it did.
+  std::string WhatWentWrong(int wait_status, bool video_read, bool audio_read) const;
 
   std::unique_ptr<PendingFile> file_;
-  pid_t encoder_;
+  const StopSwitch& stop_;
+  std::unique_ptr<ChildProcess> encoder_;
   // Frames of both sizes go down the one pipe at the picture size; a frame like the one before it
   // (most frames of a still screen) is not scaled again.
   FrameScaler scaler_;

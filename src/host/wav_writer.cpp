@@ -11,6 +11,7 @@ namespace {
 constexpr std::uint16_t kChannels = 2;
 constexpr std::uint16_t kBitsPerSample = 16;
 constexpr std::uint16_t kFormatPcm = 1;
+constexpr std::uint32_t kUnknownDataBytes = 0xFFFFFFFF;
 
 void PutLe(std::uint8_t* at, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -18,24 +19,25 @@ void PutLe(std::uint8_t* at, std::uint32_t value, int bytes) {
 
 }  // namespace
 
-std::unique_ptr<WavWriter> WavWriter::Create(const std::string& path, std::uint32_t rate_hz,
-                                             std::string& error) {
-  auto file = PendingFile::Create(path, error);
+std::unique_ptr<WavWriter> WavWriter::Create(std::unique_ptr<PendingFile> file,
+                                             std::uint32_t rate_hz) {
   if (!file) return nullptr;
   auto writer = std::unique_ptr<WavWriter>(new WavWriter(std::move(file), rate_hz));
-  writer->WriteHeader();  // sizes are patched in when the run is over
+  writer->WriteHeader(/*length_known=*/false);  // a file's sizes are patched in at the end
   return writer;
 }
 
 WavWriter::WavWriter(std::unique_ptr<PendingFile> file, std::uint32_t rate_hz)
     : file_(std::move(file)), rate_hz_(rate_hz) {}
 
-void WavWriter::WriteHeader() {
-  // RIFF sizes are 32-bit; a run would have to last over six hours to reach them.
-  const auto data_bytes = static_cast<std::uint32_t>(sample_bytes_);
+void WavWriter::WriteHeader(bool length_known) {
+  // RIFF sizes are 32-bit; a run would have to last over six hours to reach them. The largest
+  // size is what players take for "read until the end".
+  const std::uint32_t data_bytes =
+      length_known ? static_cast<std::uint32_t>(sample_bytes_) : kUnknownDataBytes;
   std::array<std::uint8_t, kHeaderBytes> h{};
   std::memcpy(&h[0], "RIFF", 4);
-  PutLe(&h[4], 36 + data_bytes, 4);
+  PutLe(&h[4], length_known ? 36 + data_bytes : kUnknownDataBytes, 4);
   std::memcpy(&h[8], "WAVE", 4);
   std::memcpy(&h[12], "fmt ", 4);
   PutLe(&h[16], 16, 4);
@@ -57,9 +59,11 @@ void WavWriter::Audio(std::span<const std::int16_t> frames, std::uint32_t) {
 }
 
 bool WavWriter::Finish(std::string& error) {
-  std::fseek(file_->stream(), 0, SEEK_SET);
-  WriteHeader();
-  return file_->Commit(error);
+  if (!file_->is_stream()) {
+    std::fseek(file_->stream(), 0, SEEK_SET);
+    WriteHeader(/*length_known=*/true);
+  }
+  return file_->Close(error);
 }
 
 }  // namespace host

@@ -16,18 +16,21 @@ class WavWriter : public pc::AudioSink, public Recording {
  public:
   static constexpr std::size_t kHeaderBytes = 44;
 
-  static std::unique_ptr<WavWriter> Create(const std::string& path, std::uint32_t rate_hz,
-                                           std::string& error);
+  // Null when `file` is.
+  static std::unique_ptr<WavWriter> Create(std::unique_ptr<PendingFile> file,
+                                           std::uint32_t rate_hz);
 
   // Takes interleaved stereo frames at the rate the writer was made for.
   void Audio(std::span<const std::int16_t> frames, std::uint32_t rate_hz) override;
   bool Finish(std::string& error) override;
+  void Stage(Publication& publication) override { file_->Stage(publication); }
 
   std::uint64_t frames_written() const { return sample_bytes_ / 4; }
 
  private:
   WavWriter(std::unique_ptr<PendingFile> file, std::uint32_t rate_hz);
-  void WriteHeader();
+  // A stream cannot be gone back on: its header says the length is unknown.
+  void WriteHeader(bool length_known);
 
   std::unique_ptr<PendingFile> file_;
   std::uint32_t rate_hz_;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "host/display_loss.h"
 #include "host/frame_pictures.h"
 
 namespace host {
@@ -88,14 +89,22 @@ std::unique_ptr<Window> Window::Open(bool fullscreen, int scale, std::string& er
   // OpenGL, or Mesa's emulation of it without a graphics card); straight to the X server is less
   // work. The hardware renderers do not use the window's surface, so this leaves them as they are.
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  // With an X display and no Wayland one, X it is: a failed connection is then said as such,
+  // not after SDL has tried (and talked about) every other kind of display.
+  if (std::getenv("SDL_VIDEODRIVER") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  }
+  WatchDisplay();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = unreachable();
+    StopWatchingDisplay();
     return nullptr;
   }
   // SDL falls back to drawing into memory when there is no display; nobody would see that window.
   const std::string driver = SDL_GetCurrentVideoDriver();
   if ((driver == "offscreen" || driver == "dummy") && std::getenv("SDL_VIDEODRIVER") == nullptr) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    StopWatchingDisplay();
     error = unreachable();
     return nullptr;
   }
@@ -107,6 +116,7 @@ std::unique_ptr<Window> Window::Open(bool fullscreen, int scale, std::string& er
     error = std::string("cannot open a window: ") + SDL_GetError();
     if (window) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    StopWatchingDisplay();
     return nullptr;
   }
   auto result = std::unique_ptr<Window>(new Window(window, renderer, scale));
@@ -124,6 +134,8 @@ Window::~Window() {
   SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // Only now: a window destroyed from outside still draws X errors while it is torn down.
+  StopWatchingDisplay();
 }
 
 WindowEnd Window::Run(
@@ -133,6 +145,7 @@ WindowEnd Window::Run(
   if (opened) opened();
   while (!finished()) {
     if (!HandleEvents(keys, control)) return quit_ ? WindowEnd::kQuit : WindowEnd::kClosed;
+    if (DisplayLost()) return WindowEnd::kDisplayLost;
     const pc::Nanos presented = presentation.Now();
     const bool took = frames.TakeDue(presented, frame_);
     if (took) {
@@ -146,6 +159,7 @@ WindowEnd Window::Run(
     }
     UpdateOverlay(control, presented);
     if (needs_present_) Show();
+    if (DisplayLost()) return WindowEnd::kDisplayLost;
     if (took && shown) shown(frame_, picture_);
     SDL_WaitEventTimeout(nullptr, kLookIntervalMs);
   }

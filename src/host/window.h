@@ -33,8 +33,8 @@ class RunControl {
   virtual bool muted() const = 0;
 };
 
-// How the window ended.
-enum class WindowEnd { kFinished, kClosed, kQuit };
+// How the window's loop ended.
+enum class WindowEnd { kFinished, kClosed, kQuit, kDisplayLost };
 
 // What the window counted, for --stats.
 struct WindowStats {
@@ -52,9 +52,10 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  // Shows frames as their time comes and passes keys on, until `finished` says so or the user
-  // closes the window or quits. `opened` runs once, on this thread, before the first event is
-  // looked at; `shown`, if given, with each frame put up, with the picture as it was put up.
+  // Shows frames as their time comes and passes keys on, until `finished` says so, the user
+  // closes the window or quits, or the display goes away. `opened` runs once, on this thread,
+  // before the first event is looked at; `shown`, if given, with each frame put up, with the
+  // picture as it was put up.
   WindowEnd Run(
       FrameSlot& frames, KeyQueue& keys, Presentation& presentation, RunControl& control,
       const std::function<bool()>& finished, const std::function<void()>& opened,

@@ -15,6 +15,12 @@ std::uint32_t ConventionalBytes(const MachineConfig& config) {
     throw std::invalid_argument("conventional memory is at most 640 KB");
   return config.conventional_kb * 1024;
 }
+
+void FillWithPattern(Memory& memory) {
+  for (std::uint32_t a = 0; a < memory.conventional_bytes(); ++a) {
+    memory.Write8(a, static_cast<std::uint8_t>((a * 2654435761u) >> 24));
+  }
+}
 }  // namespace
 
 Machine::Machine(const MachineConfig& config)
@@ -24,6 +30,7 @@ Machine::Machine(const MachineConfig& config)
       pit_(clock_, pic_),
       bios_(*this),
       dos_(*this) {
+  if (config.power_on_pattern) FillWithPattern(memory_);
   bus_.Claim(Pic::kCommandPort, Pic::kDataPort, pic_);
   bus_.Claim(Pit::kCounter0Port, Pit::kModePort, pit_);
 
@@ -83,15 +90,17 @@ void Machine::Int86(std::uint8_t vector, Regs& regs) {
 }
 
 void Machine::ServiceInterrupts() {
-  // Taken one at a time; a handler runs with interrupts off, so nothing nests unless it says sti.
-  while (cpu_.interrupts_enabled()) {
-    const int irq = pic_.Deliverable();
-    if (irq < 0) return;
-    ++interrupts_taken_;
-    const std::uint8_t vector = pic_.Acknowledge(irq);
-    if (tracer_) tracer_->InterruptTaken(clock_.now(), vector);
-    cpu_.TakeHardwareInterrupt(vector);
-  }
+  // One at a time, and at most one per access: the processor runs an instruction of the
+  // interrupted program after each IRET before it looks again, so a timer set faster than its
+  // handler runs slows the program down but never stops it. A handler runs with interrupts off,
+  // so nothing nests unless it says sti.
+  if (!cpu_.interrupts_enabled()) return;
+  const int irq = pic_.Deliverable();
+  if (irq < 0) return;
+  ++interrupts_taken_;
+  const std::uint8_t vector = pic_.Acknowledge(irq);
+  if (tracer_) tracer_->InterruptTaken(clock_.now(), vector);
+  cpu_.TakeHardwareInterrupt(vector);
 }
 
 void Machine::RunFor(Nanos duration) {

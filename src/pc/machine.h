@@ -34,6 +34,9 @@ struct MachineConfig {
   std::uint32_t conventional_kb = 640;
   // The sound card's base port (200h..280h), or none for a machine without one.
   std::optional<std::uint16_t> gus_base = 0x240;
+  // Conventional RAM at power-on: zero, or scrambled bytes of every value, as earlier programs
+  // would have left it. Tests use the pattern to show whatever a program reads before it sets it.
+  bool power_on_pattern = false;
 };
 
 class Machine {

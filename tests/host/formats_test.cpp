@@ -47,7 +47,7 @@ TEST(FrameLog, HashesThePictureWithXxh3AndWritesALinePerFrame) {
 
   TempDir dir;
   std::string error;
-  auto log = host::FrameLog::Create(dir / "frames.jsonl", error);
+  auto log = host::FrameLog::Create(host::PendingFile::Create(dir / "frames.jsonl", error));
   ASSERT_TRUE(log) << error;
   pc::FrameRecord r;
   for (std::uint64_t n = 0; n < 3; ++n) {
@@ -55,7 +55,7 @@ TEST(FrameLog, HashesThePictureWithXxh3AndWritesALinePerFrame) {
     log->FrameDone(r, rgb);
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "frames.jsonl")) << "named only when complete";
-  ASSERT_TRUE(log->Finish(error)) << error;
+  ASSERT_TRUE(host::Commit(*log, error)) << error;
   const std::string text = ReadFile(dir / "frames.jsonl");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
   char hash[17];
@@ -187,13 +187,13 @@ std::uint16_t Le16(const std::string& s, std::size_t at) {
 TEST(WavWriter, HeaderDescribesSixteenBitStereoAndTheDataThatFollows) {
   TempDir dir;
   std::string error;
-  auto wav = host::WavWriter::Create(dir / "run.wav", 44100, error);
+  auto wav = host::WavWriter::Create(host::PendingFile::Create(dir / "run.wav", error), 44100);
   ASSERT_TRUE(wav) << error;
   std::vector<std::int16_t> chunk(2 * 1000);
   std::iota(chunk.begin(), chunk.end(), -1000);
   wav->Audio(chunk, 44100);
   wav->Audio(std::span(chunk).first(2 * 234), 44100);
-  ASSERT_TRUE(wav->Finish(error)) << error;
+  ASSERT_TRUE(host::Commit(*wav, error)) << error;
 
   const std::string f = ReadFile(dir / "run.wav");
   const std::uint32_t data_bytes = (1000 + 234) * 4;

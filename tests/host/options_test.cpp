@@ -97,6 +97,11 @@ TEST(Options, AcceptedCommandLinesMeanWhatTheySay) {
          EXPECT_EQ(o.beam_views.at(0).path, "x:y.html");
          EXPECT_FALSE(o.stop_after_frames) << "the sound is kept whole";
        }},
+      {{"--stop-after-frames=0", "--headless"},
+       [](const Options& o) {
+         EXPECT_EQ(o.stop_after_frames, std::uint64_t{0});
+         EXPECT_TRUE(o.headless);
+       }},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -139,6 +144,19 @@ TEST(Options, UnusableCommandLinesExitTwoWithOneLineNamingTheOption) {
       {{"--beam-view", "4:"}, "--beam-view"},
       {{"--beam-view", "7-3:pages"}, "--beam-view"},
       {{"--beam-view", "4-:pages"}, "--beam-view"},
+      // An empty name is not "none": nothing is taken for another meaning than it has.
+      {{"--frame-log", ""}, "--frame-log"},
+      {{"--io-trace", ""}, "--io-trace"},
+      {{"--wav", ""}, "--wav"},
+      {{"--video", ""}, "--video"},
+      {{"--frames", ""}, "--frames"},
+      {{"--export-module", ""}, "--export-module"},
+      {{"--export-assets", ""}, "--export-assets"},
+      {{"--stop-after-frames", "-1"}, "--stop-after-frames"},
+      {{"--stop-after-frames", "abc"}, "--stop-after-frames"},
+      {{"--stop-after-frames", ""}, "--stop-after-frames"},
+      {{"--stop-after-frames=1e3"}, "--stop-after-frames"},
+      {{"--headless", "--stop-after-frames"}, "--stop-after-frames"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);

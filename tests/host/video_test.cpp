@@ -77,7 +77,10 @@ TEST(VideoExport, EncodesFramesAndSoundAtTheMachinesFrameRate) {
     host::Options o;
     o.video_path = dir / name;
     std::string error;
-    auto video = host::VideoExport::Start(o.video_path, o.video_format(), 2, kFrames, error);
+    const host::StopSwitch stop;
+    const auto target = host::ResolveOutput("--video", o.video_path, error);
+    ASSERT_TRUE(target) << error;
+    auto video = host::VideoExport::Start(*target, o.video_format(), 2, kFrames, stop, error);
     ASSERT_TRUE(video) << error;
     std::vector<std::uint8_t> rgb(pc::FrameSink::kRgbBytes);
     // A tone a little longer than the picture, delivered in host-tick chunks: the export cuts
@@ -94,7 +97,7 @@ TEST(VideoExport, EncodesFramesAndSoundAtTheMachinesFrameRate) {
       video->FrameDone(record, rgb);
     }
     EXPECT_FALSE(std::filesystem::exists(o.video_path)) << "named only when complete";
-    ASSERT_TRUE(video->Finish(error)) << error;
+    ASSERT_TRUE(host::Commit(*video, error)) << error;
     ExpectMachinePaceWithMatchingSound(o.video_path, kFrames);
   }
 }
@@ -103,7 +106,10 @@ TEST(VideoExport, AnAbandonedExportLeavesNothingBehind) {
   if (host::FindOnPath("ffmpeg").empty()) GTEST_SKIP() << "ffmpeg is not installed";
   TempDir dir;
   std::string error;
-  auto video = host::VideoExport::Start(dir / "run.mkv", host::VideoFormat::kMkv, 2, 0, error);
+  const host::StopSwitch stop;
+  const auto target = host::ResolveOutput("--video", dir / "run.mkv", error);
+  ASSERT_TRUE(target) << error;
+  auto video = host::VideoExport::Start(*target, host::VideoFormat::kMkv, 2, 0, stop, error);
   ASSERT_TRUE(video) << error;
   const std::vector<std::uint8_t> rgb(pc::FrameSink::kRgbBytes, 7);
   video->FrameDone({}, rgb);

@@ -108,6 +108,24 @@ TEST(Pic, InServiceLineBlocksUntilEndOfInterrupt) {
   EXPECT_EQ(ticks.count, 2);
 }
 
+// Divisor 1 ticks every 0.84 us, faster than one port access: the program still gets one access
+// in between every two interrupts. (Should it ever not, the handler brakes the timer after a
+// thousand ticks, so that the test ends, and fails.)
+TEST(Pic, ATimerFasterThanItsHandlerStillLetsTheProgramRun) {
+  Machine m;
+  int ticks = 0;
+  m.cpu().Register(kTestHandler, [&](Regs&) {
+    if (++ticks == 1000) SetDivisor(m, 0);
+    m.Out8(0x20, 0x20);
+  });
+  m.cpu().SetVector(8, kTestHandler);
+  SetDivisor(m, 1);
+  ticks = 0;
+  for (int access = 0; access < 100; ++access) m.In8(0x300);
+  EXPECT_LE(ticks, 100);
+  EXPECT_GE(ticks, 90);
+}
+
 TEST(Cpu, CliHoldsAnInterruptBackAndStiLetsItIn) {
   Machine m;
   TickCounter ticks(m, true);

@@ -1,14 +1,19 @@
-// Where the latch copies of the glyphs read and write in the 640-pixel layout.
+// Where the latch copies of the glyphs read and write in the 640-pixel layout, and which cell of
+// the font picture every character code draws.
 #include "vga/glyphs.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "assets/stored_blocks.h"
 #include "probe.h"
+#include "vga/unchained.h"
 
 namespace {
 
@@ -105,6 +110,100 @@ TEST(Glyphs, MapCoversExactlyTheBlankDigitsCapitalsAndItsPunctuation) {
   for (int code = 0; code < 256; ++code) {
     const bool listed = expected.find(static_cast<char>(code)) != std::string::npos && code != 0;
     EXPECT_EQ(vga::FindGlyph(static_cast<std::uint8_t>(code)).has_value(), listed) << code;
+  }
+}
+
+// The font picture as it is drawn, ten cells across and six down, each cell named by the
+// character whose art it holds; '@' marks a cell that no code uses. '[' has no art of its own
+// and shares the blank's empty cell.
+constexpr std::array<std::string_view, 6> kFontGrid = {
+    "@!\"*_+#`()",  //
+    " ],-.&0123",   //
+    "456789:;@@",   //
+    "@?@ABCDEFG",   //
+    "HIJKLMNOPQ",   //
+    "RSTUVWXYZ@",   //
+};
+
+constexpr int kCell = 32;
+constexpr std::uint8_t kUntouched = 0xEE;  // no colour of the font
+
+struct GridPlace {
+  int column, row;
+};
+
+std::optional<GridPlace> PlaceInGrid(char c) {
+  if (c == '[') c = ' ';
+  if (c == '@' || c == '\0') return std::nullopt;
+  for (int row = 0; row < 6; ++row) {
+    const std::size_t column = kFontGrid[row].find(c);
+    if (column != std::string_view::npos) return GridPlace{static_cast<int>(column), row};
+  }
+  return std::nullopt;
+}
+
+std::uint8_t FontPixel(GridPlace cell, int x, int y) {
+  const auto font = assets::Stored(assets::Block::FontBlock).bytes;
+  return font[static_cast<std::size_t>((cell.row * kCell + y) * 320 + cell.column * kCell + x)];
+}
+
+bool CellHasArt(GridPlace cell) {
+  for (int y = 0; y < kCell; ++y) {
+    for (int x = 0; x < kCell; ++x) {
+      if (FontPixel(cell, x, y) != 0) return true;
+    }
+  }
+  return false;
+}
+
+// Every cell of the picture holds art exactly when the grid names a visible character there.
+TEST(Glyphs, TheFontPictureHoldsArtInEveryNamedCellAndNowhereElse) {
+  for (int row = 0; row < 6; ++row) {
+    for (int column = 0; column < 10; ++column) {
+      const char c = kFontGrid[row][column];
+      EXPECT_EQ(CellHasArt({column, row}), c != '@' && c != ' ')
+          << "cell " << column << "," << row << " '" << c << "'";
+    }
+  }
+}
+
+// With the font where the scroller puts it, every code draws its own cell of the picture, and a
+// code without one leaves the destination alone.
+TEST(Glyphs, EveryCodeDrawsItsOwnCellOfTheFontPicture) {
+  pc::Machine machine;
+  vga::VgaLayer layer(machine);
+  vga::Unchained screen(layer);
+  screen.SetWideUnchained();
+  const auto font = assets::Stored(assets::Block::FontBlock).bytes;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      screen.PutPixelX(static_cast<std::uint16_t>(320 + x), static_cast<std::uint16_t>(y),
+                       font[static_cast<std::size_t>(y * 320 + x)]);
+    }
+  }
+  const auto pixel = [&](int x, int y) {
+    machine.Out16(vga::kGraphicsPort, static_cast<std::uint16_t>(0x04 | (x & 3) << 8));
+    return machine.memory().Read8(0xA0000u + static_cast<std::uint32_t>(y * 160 + x / 4));
+  };
+  constexpr int kDestY = 250;
+  for (int code = 0; code < 256; ++code) {
+    SCOPED_TRACE("code " + std::to_string(code));
+    for (int y = 0; y < kCell; ++y) {
+      for (int x = 0; x < kCell; ++x) {
+        screen.PutPixelX(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(kDestY + y),
+                         kUntouched);
+      }
+    }
+    screen.LatchCopyOn();
+    vga::DrawGlyph(machine, static_cast<std::uint16_t>(code), 0, kDestY);
+    screen.LatchCopyOff();
+    const std::optional<GridPlace> cell = PlaceInGrid(static_cast<char>(code));
+    for (int y = 0; y < kCell; ++y) {
+      for (int x = 0; x < kCell; ++x) {
+        ASSERT_EQ(int{pixel(x, kDestY + y)}, int{cell ? FontPixel(*cell, x, y) : kUntouched})
+            << "pixel " << x << "," << y;
+      }
+    }
   }
 }
 

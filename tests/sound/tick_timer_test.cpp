@@ -1,7 +1,8 @@
 // The song clock and the tick timer: tempo to timer rate, hooking and unhooking vector 8, the
-// slides' per-tick arithmetic and where the first row falls.
+// slides' per-tick arithmetic, where the first row falls, and a slide as the card hears it.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "sound_rig.h"
@@ -185,3 +186,79 @@ TEST(TickTimer, TicksComeAtTheSongRateWhileTheBiosCountStandsStill) {
 }
 
 }  // namespace
+
+// What the card hears of a slide on the real timer, tick by tick: channel 1's frequency register
+// writes between one end of interrupt and the next. Row 1 starts period 428 (note 25, 8979) with
+// a slide up by one semitone (9513): half the way, 267, over six ticks is 44 and 50 hundredths a
+// tick, so the row's six ticks raise it to 9023, 9067, 9112, 9156, 9201, 9245, each sent to the
+// card divided by 43. The slide's last tick comes just before the next row is played.
+TEST(TickTimer, ARowsSlideSoundsOnItsSixTicksAndStopsAtTheNextRow) {
+  using Ticks = std::vector<std::vector<std::uint16_t>>;
+  const std::vector<std::uint16_t> none;
+  const std::vector<std::uint16_t> slide_start = {208};  // 8979 / 43: the note itself
+  struct Case {
+    std::string name;
+    bool note_on_row_2;
+    Ticks ticks;  // ticks 6 to 18: rows 1, 2 and 3 sound on ticks 6, 12 and 18
+  };
+  const std::vector<Case> cases = {
+      {"a new note on row 2 starts after the slide's last tick",
+       true,
+       {slide_start,
+        {209},
+        {210},
+        {211},
+        {212},
+        {213},
+        {215, 208},
+        none,
+        none,
+        none,
+        none,
+        none,
+        none}},
+      {"an empty row 2 ends the slide; row 3 brings the next note",
+       false,
+       {slide_start,
+        {209},
+        {210},
+        {211},
+        {212},
+        {213},
+        {215},
+        none,
+        none,
+        none,
+        none,
+        none,
+        {208}}},
+  };
+  for (const Case& c : cases) {
+    sound_test::FixtureModule m;
+    m.AddSample(1, 100, 64, 10, 20);
+    m.SetOrder({0});
+    m.SetCell(0, 0, 1, 428, 1, sound::kSlideUp, 2);
+    m.SetCell(0, c.note_on_row_2 ? 1 : 2, 1, 428, 1);
+    SoundRig rig(m);
+    rig.Load();
+    const auto trace = rig.Trace([&] {
+      rig.sound.SoundStart();
+      // 18 ticks at 53 a second, and a little more.
+      rig.machine.RunFor(18 * pc::kNanosPerSecond / 53 + pc::kNanosPerSecond / 200);
+    });
+    Ticks ticks;
+    std::vector<sound_test::Access> tick;
+    for (const sound_test::Access& a : trace) {
+      tick.push_back(a);
+      if (a != sound_test::Out(0x20, 0x20)) continue;
+      ticks.emplace_back();
+      for (const auto& w : sound_test::WritesTo(sound_test::Gf1Writes(tick), 0x01)) {
+        if (w.voice == 1) ticks.back().push_back(w.value);
+      }
+      tick.clear();
+    }
+    ASSERT_GE(ticks.size(), 18u) << c.name;
+    EXPECT_EQ(Ticks(ticks.begin(), ticks.begin() + 5), Ticks(5)) << c.name;
+    EXPECT_EQ(Ticks(ticks.begin() + 5, ticks.begin() + 18), c.ticks) << c.name;
+  }
+}

@@ -10,31 +10,41 @@
 #include "host/beam_view/beam_view_page.h"
 #include "host/beam_view/frame_collector.h"
 #include "host/options.h"
+#include "host/output_target.h"
 #include "host/pending_file.h"
 #include "host/recording.h"
+#include "host/stop_switch.h"
 
 namespace host {
 
 class BeamViewPages : public Recording {
  public:
-  // Makes every file and directory asked for, so that a path that cannot be written is refused
-  // before the run.
-  static std::unique_ptr<BeamViewPages> Create(const std::vector<BeamViewRequest>& requests,
-                                               std::string& error);
+  // Opens the file of every single page and makes the directory of every range (`pages` and
+  // `ranges` resolved from `requests`, in their order), so that a path that cannot be written is
+  // refused before the run.
+  static std::unique_ptr<BeamViewPages> Create(const std::vector<OutputTarget>& pages,
+                                               const std::vector<DirectoryTarget>& ranges,
+                                               const std::vector<BeamViewRequest>& requests,
+                                               const StopSwitch& stop, std::string& error);
+  ~BeamViewPages() override;
   static std::string FileName(std::uint64_t frame);  // frame-004000.html
 
   // What to attach to the machine: as its trace and as a frame sink, once connected.
   FrameCollector& collector() { return collector_; }
   bool Finish(std::string& error) override;
+  void Stage(Publication& publication) override;
+  void Published() override { kept_ = true; }
 
  private:
   struct SinglePage {
     std::uint64_t frame = 0;
-    std::unique_ptr<PendingFile> file;  // null once written
+    std::unique_ptr<PendingFile> file;
+    bool written = false;
   };
   struct Range {
     BeamViewRequest request;
-    std::uint64_t written = 0;
+    std::string real_path;
+    std::vector<std::unique_ptr<PendingFile>> pages;  // one per frame written, in order
   };
 
   BeamViewPages();
@@ -44,6 +54,8 @@ class BeamViewPages : public Recording {
 
   std::vector<SinglePage> singles_;
   std::vector<Range> ranges_;
+  std::vector<std::string> made_;  // the directories the ranges needed, outermost first
+  bool kept_ = false;
   FrameCollector collector_;
   std::string error_;  // the first failure, reported when the run is over
 };
