@@ -6,7 +6,7 @@
 #include <chrono>
 #include <string_view>
 
-#include "host/audio_feed.h"
+#include "host/core/audio_feed.h"
 
 namespace host {
 
@@ -77,10 +77,13 @@ pc::Nanos AudioOut::Now() {
   const auto since =
       static_cast<std::uint64_t>(std::max<std::int64_t>(0, WallNs() - request_wall_ns_));
   const std::uint64_t playing = std::min(length, since * kAudioRateHz / pc::kNanosPerSecond);
-  return base_ns_ + FramesToNs(request_frames_ + playing);
+  const std::uint64_t heard = request_frames_ + playing;
+  const std::uint64_t since_base = heard > base_frames_ ? heard - base_frames_ : 0;
+  return base_ns_ + FramesToNs(since_base);
 }
 
 void AudioOut::Rebase(pc::Nanos t) {
+  base_frames_ = buffer_.frames_played();
   base_ns_ = t;
   wall_clock_.Rebase(t);
 }

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "host/core/playout_buffer.h"
-#include "host/pacing.h"
+#include "host/core/presentation.h"
 #include "pc/gus/gf1.h"
 
 namespace host {
@@ -25,13 +25,15 @@ class AudioOut : public pc::AudioSink, public Presentation {
   void Audio(std::span<const std::int16_t> frames, std::uint32_t rate_hz) override;
 
   pc::Nanos Now() override;
-  // Only before any sound of the run was queued.
+  // Before any sound of the run was sent on.
   void Rebase(pc::Nanos t) override;
   void SetPaused(bool paused) override;
   void Step(pc::Nanos by) override;
 
-  void SetMuted(bool muted) { buffer_.SetMuted(muted); }
-  bool muted() const { return buffer_.muted(); }
+  // Pause, step and mute fade on it.
+  PlayoutBuffer& buffer() { return buffer_; }
+  // What was sent on and not yet heard goes (a jump).
+  void Flush() { buffer_.Flush(); }
   // Whether the device plays in real time, so that its pace can be the run's.
   bool real() const { return real_; }
   std::uint64_t underruns() const { return buffer_.underruns(); }
@@ -48,6 +50,7 @@ class AudioOut : public pc::AudioSink, public Presentation {
   std::atomic<std::uint64_t> request_length_{0};
   std::atomic<std::int64_t> request_wall_ns_{0};
   std::atomic<pc::Nanos> base_ns_{0};
+  std::atomic<std::uint64_t> base_frames_{0};  // frames played before the rebase
   WallClockPresentation wall_clock_;
 };
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/frame_scaler.h"
+#include "host/core/frame_scaler.h"
 #include "host/options.h"
 #include "host/output_target.h"
 #include "host/pending_file.h"

@@ -46,6 +46,12 @@ bool FrameSlot::TakeDue(pc::Nanos presented_time, ShownFrame& frame) {
   return true;
 }
 
+void FrameSlot::Clear() {
+  std::lock_guard lock(mutex_);
+  for (Held& h : frames_) h.serial = 0;
+  taken_serial_ = next_serial_ - 1;
+}
+
 std::uint64_t FrameSlot::frames_passed_over() {
   std::lock_guard lock(mutex_);
   return passed_over_;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/scene_timeline.h"
+#include "host/core/scene_timeline.h"
 #include "pc/vga/vga.h"
 
 namespace host {
@@ -36,6 +36,8 @@ class FrameSlot : public pc::FrameSink {
   // On the window's thread: the newest frame whose time has come, if it is newer than the last
   // one taken; copied into `frame`.
   bool TakeDue(pc::Nanos presented_time, ShownFrame& frame);
+  // Drops every frame held (those of a run given up).
+  void Clear();
   // Frames that a newer one replaced before they were taken.
   std::uint64_t frames_passed_over();
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "host/core/start_point.h"
+
 namespace host {
 
 struct Screenshot {
@@ -22,13 +24,6 @@ struct BeamViewRequest {
 };
 
 enum class VideoFormat { kMp4, kMkv, kWebm };
-
-// Where the recordings and the window begin: the first frame of a scene, or a frame by number.
-// What runs before it runs headless and is not recorded.
-struct StartPoint {
-  std::string scene;  // empty: `frame` holds
-  std::uint64_t frame = 0;
-};
 
 struct Options {
   bool fullscreen = false;

@@ -139,13 +139,14 @@ Window::~Window() {
 }
 
 WindowEnd Window::Run(
-    FrameSlot& frames, KeyQueue& keys, Presentation& presentation, RunControl& control,
+    FrameSlot& frames, Presentation& presentation, RunControl& control,
     const std::function<bool()>& finished, const std::function<void()>& opened,
     const std::function<void(const ShownFrame&, const std::vector<std::uint8_t>&)>& shown) {
   if (opened) opened();
   while (!finished()) {
-    if (!HandleEvents(keys, control)) return quit_ ? WindowEnd::kQuit : WindowEnd::kClosed;
+    if (!HandleEvents(control)) return quit_ ? WindowEnd::kQuit : WindowEnd::kClosed;
     if (DisplayLost()) return WindowEnd::kDisplayLost;
+    control.Advance();
     const pc::Nanos presented = presentation.Now();
     const bool took = frames.TakeDue(presented, frame_);
     if (took) {
@@ -167,7 +168,7 @@ WindowEnd Window::Run(
   return WindowEnd::kFinished;
 }
 
-bool Window::HandleEvents(KeyQueue& keys, RunControl& control) {
+bool Window::HandleEvents(RunControl& control) {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     switch (event.type) {
@@ -183,7 +184,7 @@ bool Window::HandleEvents(KeyQueue& keys, RunControl& control) {
         needs_present_ = true;
         break;
       case SDL_KEYDOWN:
-        if (!HandleKey(event.key, keys, control)) return false;
+        if (!HandleKey(event.key, control)) return false;
         break;
       default:
         break;
@@ -192,11 +193,11 @@ bool Window::HandleEvents(KeyQueue& keys, RunControl& control) {
   return true;
 }
 
-bool Window::HandleKey(const SDL_KeyboardEvent& key, KeyQueue& keys, RunControl& control) {
+bool Window::HandleKey(const SDL_KeyboardEvent& key, RunControl& control) {
   const KeyPress press = PressOf(key.keysym);
   const auto command = ViewerCommandFor(press, control.paused());
   if (!command) {
-    if (auto pc_key = PcKeyFor(press)) keys.Push(*pc_key);
+    if (auto pc_key = PcKeyFor(press)) control.TypeKey(*pc_key);
     return true;
   }
   // Held down, a key repeats; only the step means to.
@@ -217,7 +218,7 @@ bool Window::HandleKey(const SDL_KeyboardEvent& key, KeyQueue& keys, RunControl&
       WriteStill();
       break;
     default:
-      control.Command(*command);
+      control.Command(*command, frame_);
       needs_present_ = true;
       break;
   }

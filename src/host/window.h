@@ -11,24 +11,27 @@
 #include <string>
 #include <vector>
 
+#include "host/core/frame_scaler.h"
 #include "host/core/key_usage.h"
 #include "host/core/overlay.h"
+#include "host/core/pc_keys.h"
+#include "host/core/presentation.h"
 #include "host/core/text_picture.h"
 #include "host/core/viewer_keys.h"
-#include "host/frame_scaler.h"
 #include "host/frame_slot.h"
-#include "host/key_queue.h"
-#include "host/pacing.h"
 
 namespace host {
 
-// What the viewer's keys ask of the run the window shows.
+// The run the window shows, driven from the window's loop.
 class RunControl {
  public:
   virtual ~RunControl() = default;
+  // Runs the machine as far as the presentation allows.
+  virtual void Advance() = 0;
   // A command that is the run's business (pause, step, mute, jumps); the window keeps fullscreen,
-  // the overlay and stills to itself.
-  virtual void Command(ViewerCommand command) = 0;
+  // the overlay, stills and the beam view's marks to itself.
+  virtual void Command(ViewerCommand command, const ShownFrame& shown) = 0;
+  virtual void TypeKey(PcKey key) = 0;
   virtual bool paused() const = 0;
   virtual bool muted() const = 0;
 };
@@ -57,7 +60,7 @@ class Window {
   // before the first event is looked at; `shown`, if given, with each frame put up, with the
   // picture as it was put up.
   WindowEnd Run(
-      FrameSlot& frames, KeyQueue& keys, Presentation& presentation, RunControl& control,
+      FrameSlot& frames, Presentation& presentation, RunControl& control,
       const std::function<bool()>& finished, const std::function<void()>& opened,
       const std::function<void(const ShownFrame&, const std::vector<std::uint8_t>&)>& shown = {});
 
@@ -66,8 +69,8 @@ class Window {
  private:
   Window(SDL_Window* window, SDL_Renderer* renderer, int scale);
   // False once the window is closed or the user quits.
-  bool HandleEvents(KeyQueue& keys, RunControl& control);
-  bool HandleKey(const SDL_KeyboardEvent& key, KeyQueue& keys, RunControl& control);
+  bool HandleEvents(RunControl& control);
+  bool HandleKey(const SDL_KeyboardEvent& key, RunControl& control);
   void ToggleFullscreen();
   void WriteStill();
   void ScalePicture();

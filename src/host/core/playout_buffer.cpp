@@ -29,6 +29,10 @@ void PlayoutBuffer::Skip(std::uint64_t frames) {
 }
 
 void PlayoutBuffer::Pull(std::span<std::int16_t> out) {
+  if (const std::uint64_t to = flush_to_.load(); to > read_.load()) {
+    read_.store(to);
+    level_ = 0;
+  }
   // A step's frames go first, unheard, as far as the ring has them.
   if (const std::uint64_t wanted = skip_.exchange(0)) {
     const std::uint64_t passed = std::min<std::uint64_t>(wanted, Held());
@@ -62,7 +66,7 @@ void PlayoutBuffer::Pull(std::span<std::int16_t> out) {
   }
   played_ += at - read_.load();
   read_.store(at);
-  if (ran_dry && !paused) ++underruns_;
+  if (ran_dry && !paused && end > 0) ++underruns_;
 }
 
 }  // namespace host

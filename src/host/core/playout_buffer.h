@@ -34,6 +34,9 @@ class PlayoutBuffer {
   bool muted() const { return muted_; }
   // Passes over `frames` frames unheard, as a step of a paused run does.
   void Skip(std::uint64_t frames);
+  // Drops, unheard and uncounted, what the ring holds now (the sound of a run given up); what is
+  // pushed from now on fades in.
+  void Flush() { flush_to_ = written_.load(); }
 
   // Frames taken from the ring, heard, faded or skipped.
   std::uint64_t frames_played() const { return played_; }
@@ -53,6 +56,7 @@ class PlayoutBuffer {
   std::atomic<bool> paused_{false};
   std::atomic<bool> muted_{false};
   std::atomic<std::uint64_t> skip_{0};
+  std::atomic<std::uint64_t> flush_to_{0};
   int level_ = 0;  // 0..kRampFrames, the device thread's alone
 };
 

@@ -1,6 +1,4 @@
-#include "host/pacing.h"
-
-#include <thread>
+#include "host/core/presentation.h"
 
 namespace host {
 
@@ -36,15 +34,6 @@ void WallClockPresentation::SetPaused(bool paused) {
 void WallClockPresentation::Step(pc::Nanos by) {
   std::lock_guard lock(mutex_);
   if (paused_at_) *paused_at_ += by;
-}
-
-void HoldBack(pc::Nanos machine_now, Presentation& presentation, const StopSwitch& stop) {
-  for (;;) {
-    const pc::Nanos presented = presentation.Now();
-    if (machine_now <= presented + kLeadNs || stop.requested() != StopReason::kNone) return;
-    const pc::Nanos ahead = machine_now - presented - kLeadNs;
-    std::this_thread::sleep_for(std::chrono::nanoseconds(std::min<pc::Nanos>(ahead, 2'000'000)));
-  }
 }
 
 }  // namespace host
