@@ -9,6 +9,7 @@
 
 #include "host/display_loss.h"
 #include "host/frame_pictures.h"
+#include "host/window_manager.h"
 
 namespace host {
 
@@ -108,9 +109,9 @@ std::unique_ptr<Window> Window::Open(bool fullscreen, int scale, std::string& er
     error = unreachable();
     return nullptr;
   }
-  const Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  SDL_Window* window = SDL_CreateWindow("LATCHWORK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        kLogicalWidth * scale, kLogicalHeight * scale, flags);
+  SDL_Window* window =
+      SDL_CreateWindow("LATCHWORK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       kLogicalWidth * scale, kLogicalHeight * scale, SDL_WINDOW_RESIZABLE);
   SDL_Renderer* renderer = window ? CreateRenderer(window) : nullptr;
   if (renderer == nullptr) {
     error = std::string("cannot open a window: ") + SDL_GetError();
@@ -121,6 +122,7 @@ std::unique_ptr<Window> Window::Open(bool fullscreen, int scale, std::string& er
   }
   auto result = std::unique_ptr<Window>(new Window(window, renderer, scale));
   result->frame_.rgb.assign(pc::FrameSink::kRgbBytes, 0);
+  if (fullscreen) result->SetFullscreen(true);
   result->Show();
   return result;
 }
@@ -207,7 +209,7 @@ bool Window::HandleKey(const SDL_KeyboardEvent& key, RunControl& control) {
       quit_ = true;
       return false;
     case ViewerCommand::kFullscreen:
-      ToggleFullscreen();
+      SetFullscreen(!fullscreen_);
       break;
     case ViewerCommand::kOverlay:
       overlay_on_ = !overlay_on_;
@@ -225,10 +227,28 @@ bool Window::HandleKey(const SDL_KeyboardEvent& key, RunControl& control) {
   return true;
 }
 
-void Window::ToggleFullscreen() {
-  const bool on = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window_, on ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+void Window::SetFullscreen(bool on) {
+  if (on == fullscreen_) return;
+  fullscreen_ = on;
   needs_present_ = true;
+  if (WindowManagerRunning(window_)) {
+    SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    return;
+  }
+  // With nobody to ask, the window itself covers the screen, without its frame, and goes back.
+  if (on) {
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    SDL_Rect screen{};
+    SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &screen);
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, screen.x, screen.y);
+    SDL_SetWindowSize(window_, screen.w, screen.h);
+  } else {
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+  }
 }
 
 // The frame on screen as a still at the --scale size: the window's own picture when the window

@@ -65,13 +65,14 @@ class Window {
       const std::function<void(const ShownFrame&, const std::vector<std::uint8_t>&)>& shown = {});
 
   const WindowStats& stats() const { return stats_; }
+  bool fullscreen() const { return fullscreen_; }
 
  private:
   Window(SDL_Window* window, SDL_Renderer* renderer, int scale);
   // False once the window is closed or the user quits.
   bool HandleEvents(RunControl& control);
   bool HandleKey(const SDL_KeyboardEvent& key, RunControl& control);
-  void ToggleFullscreen();
+  void SetFullscreen(bool on);
   void WriteStill();
   void ScalePicture();
   void UpdateOverlay(const RunControl& control, pc::Nanos presented);
@@ -92,6 +93,8 @@ class Window {
   bool needs_present_ = true;
 
   bool quit_ = false;
+  bool fullscreen_ = false;
+  SDL_Rect windowed_{};  // where the window was before it covered the screen by hand
   bool overlay_on_ = false;
   bool overlay_keys_ = true;  // the keys are listed until the overlay is first put away
   SDL_Texture* overlay_texture_ = nullptr;
