@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "host/core/audio_feed.h"
+#include "host/quiet_alsa.h"
 
 namespace host {
 
@@ -25,6 +26,7 @@ pc::Nanos FramesToNs(std::uint64_t frames) {
 }  // namespace
 
 std::unique_ptr<AudioOut> AudioOut::Open(std::string& why) {
+  QuietAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     why = SDL_GetError();
     return nullptr;

@@ -65,6 +65,18 @@ bool ProgramLoads(const Options& o, const ProgramFactory& make_program, std::str
   return true;
 }
 
+// The least conventional memory the program loads in, found by halving: loading is quick, and
+// whether it loads grows with the size.
+std::uint32_t LeastMemoryThatLoads(Options o, const ProgramFactory& make_program) {
+  std::uint32_t fails = o.memory_kb, loads = 640;
+  std::string ignored;
+  while (loads - fails > 1) {
+    o.memory_kb = fails + (loads - fails) / 2;
+    (ProgramLoads(o, make_program, ignored) ? loads : fails) = o.memory_kb;
+  }
+  return loads;
+}
+
 // A run of the machine as the options ask for it.
 RunSettings SettingsFor(const Options& o) {
   RunSettings settings;
@@ -170,7 +182,8 @@ int RunSession(const Options& o, const ProgramFactory& make_program, const Sessi
 
   std::string error;
   if (!ProgramLoads(o, make_program, error)) {
-    Say("--memory " + std::to_string(o.memory_kb) + ": too little: " + error);
+    Say("--memory " + std::to_string(o.memory_kb) + ": too little: " + error + "; it loads from " +
+        std::to_string(LeastMemoryThatLoads(o, make_program)) + " KB");
     return kExitUsage;
   }
   if (o.list_scenes) return ListScenes(o, make_program, stop);

@@ -115,7 +115,11 @@ int RunInWindow(std::unique_ptr<Window> window, const Options& o, const RunSetti
   const double cpu_start = ProcessCpuSeconds();
   std::string why;
   std::unique_ptr<AudioOut> audio = AudioOut::Open(why);
-  if (!audio) Say("no sound device (" + why + "): playing without sound");
+  if (!audio) {
+    Say("no sound device (" + why +
+        "): playing without sound (SDL_AUDIODRIVER=dummy plays silently without looking for one; "
+        "--headless runs without window and sound)");
+  }
   WallClockPresentation wall_clock;
   Presentation& presentation = audio ? static_cast<Presentation&>(*audio) : wall_clock;
   FrameSlot frames;
