@@ -433,3 +433,38 @@ TEST(Viewer, StatsSayWhatTheWindowShowedAndWhatItCost) {
 }
 
 }  // namespace
+
+namespace {
+
+// B lays the frame inside its raster, with a mark where each access was: the right of the
+// picture is the horizontal blanking and retrace (dark but for marks), the bottom the vertical.
+TEST(Viewer, BShowsTheFrameInsideItsRasterWithTheMarks) {
+  if (!Tools()) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+  Xvfb x;
+  ASSERT_TRUE(x.running());
+  WindowedIntro intro(Windowed("scroller"));
+  std::vector<std::uint8_t> plain, beam;
+  const int code = intro.Run([&](WindowedIntro& w) {
+    w.WaitForFrames(20);
+    plain = w.picture();
+    Press("b");
+    std::this_thread::sleep_for(600ms);
+    beam = w.picture();
+    Press("Escape");
+  });
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(beam.size(), plain.size());
+  // The blanking's columns, right of the 640 displayed dots of 800: 512 and on of 640.
+  int dark = 0, lit = 0;
+  for (int y = 0; y < 420; ++y) {
+    for (int x = 530; x < 560; ++x) {
+      const std::uint8_t* b = &beam[(std::size_t(y) * 640 + x) * 3];
+      (std::max({b[0], b[1], b[2]}) < 0x40 ? dark : lit)++;
+    }
+  }
+  EXPECT_GT(dark, lit * 4) << "blanking, with a few marks";
+  EXPECT_GT(lit, 0) << "the marks of the accesses made in the horizontal retrace";
+  EXPECT_NE(beam, plain);
+}
+
+}  // namespace
