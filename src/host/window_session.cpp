@@ -60,7 +60,6 @@ class WindowRun : public ViewerFrontEnd, public RunControl {
   }
   void RunStarted(pc::Machine& machine, pc::Nanos time) override {
     recordings_.RunStarted(machine, time);
-    presentation_.Rebase(time);
   }
   void ProgramEnded(pc::Machine& machine) override { recordings_.ProgramEnded(machine); }
 
