@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -172,20 +173,21 @@ host::Options Windowed(const std::string& start_at) {
   return o;
 }
 
-// A WAV file whose header says what follows it; the seconds of sound it holds.
+// A WAV file whose header says what follows it (a run stopped part way completes it); the
+// seconds of sound it holds.
 double ValidWavSeconds(const std::string& path) {
-  const std::string wav = host_test::ReadFile(path);
-  EXPECT_GE(wav.size(), 44u);
-  if (wav.size() < 44) return 0;
-  const auto le = [&](std::size_t at) {
-    return std::uint32_t(std::uint8_t(wav[at])) | std::uint32_t(std::uint8_t(wav[at + 1])) << 8 |
-           std::uint32_t(std::uint8_t(wav[at + 2])) << 16 |
-           std::uint32_t(std::uint8_t(wav[at + 3])) << 24;
-  };
-  EXPECT_EQ(wav.substr(0, 4), "RIFF");
-  EXPECT_EQ(le(4), wav.size() - 8);
-  EXPECT_EQ(le(40), wav.size() - 44);
-  return static_cast<double>(wav.size() - 44) / (44100.0 * 4);
+  const std::string file = host_test::ReadFile(path);
+  EXPECT_GE(file.size(), 44u);
+  if (file.size() < 44) return 0;
+  std::uint32_t riff = 0, data = 0;
+  std::memcpy(&riff, file.data() + 4, 4);
+  std::memcpy(&data, file.data() + 40, 4);
+  EXPECT_EQ(file.substr(0, 4), "RIFF");
+  EXPECT_EQ(riff, file.size() - 8);
+  EXPECT_EQ(data, file.size() - 44);
+  const host_test::Wav wav = host_test::ParseWav(file);
+  EXPECT_EQ(wav.rate_hz, 44100u);
+  return static_cast<double>(wav.samples.size()) / 2 / 44100.0;
 }
 
 TEST(Viewer, EscapeStopsTheRunKeepsAValidWavAndSaysSo) {
