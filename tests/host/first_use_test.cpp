@@ -5,6 +5,7 @@
 
 #include <regex>
 
+#include "host/core/viewer_keys.h"
 #include "host/video_export.h"
 #include "host_test_support.h"
 #include "xvfb.h"
@@ -159,6 +160,21 @@ TEST(FirstUse, TheReadmesPicturesAreWhatItsCommandsMake) {
               host_test::ReadFile(LATCHWORK_SOURCE_DIR "/docs/" + name));
   }
   EXPECT_EQ(compared, 5) << "four scenes and the end screen";
+}
+
+}  // namespace
+
+namespace {
+
+// The overlay lists the keys in the smallest window too: 320 dots, 8 to a character of the VGA
+// font, less a margin of 4 on each side.
+TEST(FirstUse, TheKeyTableFitsTheSmallestWindow) {
+  const std::string table = host::ViewerKeyTable();
+  for (std::size_t start = 0; start < table.size();) {
+    const std::size_t end = table.find('\n', start);
+    EXPECT_LE(end - start, 39u) << table.substr(start, end - start);
+    start = end + 1;
+  }
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ namespace host {
 namespace {
 
 constexpr std::array kViewerKeys = {
-    ViewerKey{KeyUsage::kEscape, false, ViewerCommand::kQuit, "Escape", "quit, keeping recordings"},
+    ViewerKey{KeyUsage::kEscape, false, ViewerCommand::kQuit, "Escape", "quit, keep recordings"},
     ViewerKey{KeyUsage::kF11, false, ViewerCommand::kFullscreen, "F11", "fullscreen on, off"},
     ViewerKey{KeyUsage::kReturn, true, ViewerCommand::kFullscreen, "Alt+Enter",
               "fullscreen on, off"},
