@@ -217,6 +217,12 @@ int RunSession(const Options& o, const ProgramFactory& make_program, const Sessi
   } catch (const std::exception& e) {
     return Abandon(recordings, stop, std::string("the machine stopped: ") + e.what());
   }
+  if (stop.requested() == StopReason::kQuit && !outcome.started) {
+    recordings.Abandon();
+    Say("stopped before " + (o.start_at ? StartPointName(*o.start_at) : "the first frame") +
+        " began; nothing was recorded");
+    return 0;
+  }
   if (!stop.abandoned() && !outcome.started) {
     return Abandon(recordings, stop,
                    "--start-at: the run ended before " + StartPointName(*o.start_at) + " began");
