@@ -49,7 +49,13 @@ class WindowRun : public ViewerFrontEnd, public RunControl {
     run.frames().Add(&frames_);
     if (audio_) run.audio().Add(audio_);
     recordings_.Connect(run);
-    run.machine().dos().SetStandardOutput(hooks_.standard_output);
+    // The program's text reaches standard output once: a run made again after the program had
+    // ended (a jump back from the end screen) writes it again, unseen.
+    if (program_ended_once_) {
+      run.machine().dos().SetStandardOutput([](std::span<const std::uint8_t>) {});
+    } else {
+      run.machine().dos().SetStandardOutput(hooks_.standard_output);
+    }
     run.machine().dos().SetStandardError(
         [](std::span<const std::uint8_t> b) { std::fwrite(b.data(), 1, b.size(), stderr); });
   }
@@ -61,7 +67,10 @@ class WindowRun : public ViewerFrontEnd, public RunControl {
   void RunStarted(pc::Machine& machine, pc::Nanos time) override {
     recordings_.RunStarted(machine, time);
   }
-  void ProgramEnded(pc::Machine& machine) override { recordings_.ProgramEnded(machine); }
+  void ProgramEnded(pc::Machine& machine) override {
+    program_ended_once_ = true;
+    recordings_.ProgramEnded(machine);
+  }
 
   void Advance() override {
     if (!over_) over_ = !viewer_->Advance();
@@ -117,6 +126,7 @@ class WindowRun : public ViewerFrontEnd, public RunControl {
   Run* run_ = nullptr;
   bool over_ = false;
   bool beam_view_ = false;
+  bool program_ended_once_ = false;
   std::unique_ptr<FrameCollector> collector_;
   BeamPicture beam_picture_;
   std::uint64_t beam_pictures_ = 0;
