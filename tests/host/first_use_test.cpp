@@ -15,6 +15,10 @@ namespace {
 using host_test::RunLatchwork;
 using host_test::TempDir;
 
+// In a sanitized build the leak checker lists the suppressions it used, on standard error, at
+// the end; kept quiet, the lines counted are the run's own.
+constexpr const char* kQuietLeakChecker = "LSAN_OPTIONS=\"${LSAN_OPTIONS}:print_suppressions=0\"";
+
 TEST(FirstUse, TheHelpIsGroupedWithEachDefaultTheKeysAndTheRunsLength) {
   const auto run = RunLatchwork("--help");
   EXPECT_EQ(run.exit_code, 0);
@@ -78,7 +82,8 @@ TEST(FirstUse, TooLittleMemorySaysTheSizeThatLoads) {
 }
 
 TEST(FirstUse, ADisplayNobodyAnswersOnIsSaidToBeUnreachable) {
-  const auto run = RunLatchwork("", "DISPLAY=:99 env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+  const auto run = RunLatchwork("", std::string(kQuietLeakChecker) +
+                                        " DISPLAY=:99 env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_NE(run.standard_error.find("the display :99 cannot be reached"), std::string::npos)
       << run.standard_error;
@@ -93,7 +98,8 @@ TEST(FirstUse, NoSoundDeviceIsOneLineOfOursThatSaysWhatToDo) {
   ASSERT_TRUE(x.running());
   // ALSA with no card to find: the situation of a machine without sound.
   const auto run = RunLatchwork("--start-at 1000 --stop-after-frames 1040",
-                                "env -u SDL_AUDIODRIVER SDL_AUDIODRIVER=alsa ALSA_CARD=none");
+                                std::string(kQuietLeakChecker) +
+                                    " env -u SDL_AUDIODRIVER SDL_AUDIODRIVER=alsa ALSA_CARD=none");
   EXPECT_EQ(run.exit_code, 0) << run.standard_error;
   EXPECT_EQ(run.standard_error.rfind("latchwork: no sound device", 0), 0u) << run.standard_error;
   for (const char* hint : {"SDL_AUDIODRIVER=dummy", "--headless"}) {
