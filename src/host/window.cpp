@@ -165,6 +165,7 @@ WindowEnd Window::Run(
       picture_stale_ = needs_present_ = true;
     }
     UpdateOverlay(control, presented);
+    UpdateTitle(control);
     if (needs_present_) Show(control.beam_picture());
     if (DisplayLost()) return WindowEnd::kDisplayLost;
     if (took && shown) shown(frame_, picture_);
@@ -321,6 +322,16 @@ void Window::ScalePicture(const BeamPicture* beam) {
   }
   SDL_UpdateTexture(picture_texture_, nullptr, picture_.data(), area.w * 3);
   picture_stale_ = false;
+}
+
+// The title says what the viewer holds back, for a window whose overlay is off.
+void Window::UpdateTitle(const RunControl& control) {
+  std::string title = "LATCHWORK";
+  if (control.paused()) title += " - paused";
+  if (control.muted()) title += " - muted";
+  if (title == title_) return;
+  title_ = title;
+  SDL_SetWindowTitle(window_, title.c_str());
 }
 
 void Window::UpdateOverlay(const RunControl& control, pc::Nanos presented) {

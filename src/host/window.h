@@ -81,6 +81,7 @@ class Window {
   void WriteStill();
   void ScalePicture(const BeamPicture* beam);
   void UpdateOverlay(const RunControl& control, pc::Nanos presented);
+  void UpdateTitle(const RunControl& control);
   void Show(const BeamPicture* beam);
   SDL_Rect ScreenArea() const;
 
@@ -99,6 +100,7 @@ class Window {
   bool needs_present_ = true;
 
   bool quit_ = false;
+  std::string title_ = "LATCHWORK";
   bool fullscreen_ = false;
   SDL_Rect windowed_{};  // where the window was before it covered the screen by hand
   bool overlay_on_ = false;

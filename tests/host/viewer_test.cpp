@@ -37,9 +37,19 @@ bool Tools() {
 // Types keys into the window (held down and let go, as a hand would).
 void Press(const std::string& keys) {
   const std::string command =
-      "xdotool search --sync --onlyvisible --name '^LATCHWORK$' key --window %1 " + keys +
+      "xdotool search --sync --onlyvisible --name '^LATCHWORK' key --window %1 " + keys +
       " >/dev/null 2>&1";
   std::system(command.c_str());
+}
+
+std::string WindowTitle() {
+  std::string title;
+  FILE* pipe = ::popen("xdotool search --onlyvisible --name '^LATCHWORK' getwindowname %1", "r");
+  char line[128];
+  if (pipe && std::fgets(line, sizeof line, pipe)) title = line;
+  if (pipe) ::pclose(pipe);
+  if (!title.empty() && title.back() == '\n') title.pop_back();
+  return title;
 }
 
 struct Geometry {
@@ -48,8 +58,8 @@ struct Geometry {
 
 Geometry WindowGeometry() {
   Geometry g;
-  FILE* pipe = ::popen(
-      "xdotool search --onlyvisible --name '^LATCHWORK$' getwindowgeometry --shell %1", "r");
+  FILE* pipe =
+      ::popen("xdotool search --onlyvisible --name '^LATCHWORK' getwindowgeometry --shell %1", "r");
   char line[128];
   while (pipe && std::fgets(line, sizeof line, pipe)) {
     std::sscanf(line, "X=%d", &g.x);
@@ -234,12 +244,14 @@ TEST(Viewer, PauseHoldsThePictureAndTheSoundAndThePeriodStepsOneFrame) {
   o.wav_path = dir / "run.wav";
   WindowedIntro intro(o);
   std::uint64_t paused_at = 0, after_pause = 0, after_steps = 0;
+  std::string title;
   const auto began = std::chrono::steady_clock::now();
   const int code = intro.Run([&](WindowedIntro& w) {
     w.WaitForFrames(30);
     Press("p");
     std::this_thread::sleep_for(300ms);  // the fade, and the frames already due
     paused_at = w.shown().back().frame;
+    title = WindowTitle();
     std::this_thread::sleep_for(1000ms);
     after_pause = w.shown().back().frame;
     Press("period");
@@ -255,6 +267,7 @@ TEST(Viewer, PauseHoldsThePictureAndTheSoundAndThePeriodStepsOneFrame) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   EXPECT_EQ(code, 0);
   EXPECT_EQ(after_pause, paused_at) << "no frame while paused";
+  EXPECT_EQ(title, "LATCHWORK - paused");
   EXPECT_EQ(after_steps, paused_at + 2) << "two steps, two frames";
   const auto shown = intro.shown();
   const double machine = (shown.back().time - shown.front().time) / 1e9;
