@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/frame_log.h"
-#include "host/frame_scaler.h"
+#include "host/core/frame_scaler.h"
 #include "host/io_trace.h"
 #include "host/wav_writer.h"
 

@@ -26,6 +26,8 @@ constexpr std::uint8_t WidenDacComponent(std::uint8_t v) {
 // Each writes its files through temporary names; false with one line in `error` on failure.
 bool ExportModule(const std::string& path, std::string& error);
 bool ExportAssets(const std::string& dir, std::string& error);
+// The names of the files ExportAssets writes.
+std::vector<std::string> ExportedAssetNames();
 
 // --export-module and --export-assets: the exit code.
 int RunExports(const Options& options);

@@ -7,10 +7,10 @@
 #include <span>
 #include <string>
 
+#include "host/core/scene_timeline.h"
 #include "host/frame_hasher.h"
 #include "host/pending_file.h"
 #include "host/recording.h"
-#include "host/scene_timeline.h"
 #include "pc/vga/vga.h"
 
 namespace host {

@@ -22,6 +22,30 @@ bool WriteFramePng(FILE* stream, const pc::FrameRecord& record, std::span<const 
   return WritePng(stream, image, PngCompression::kFast, error);
 }
 
+bool WriteStillPng(const std::string& path, int width, int height,
+                   std::span<const std::uint8_t> rgb, std::string& error) {
+  auto file = PendingFile::Create(path, error);
+  if (!file) return false;
+  if (!WritePng(file->stream(), {width, height, rgb, {}}, PngCompression::kFast, error)) {
+    error = "cannot write " + path + ": " + error;
+    return false;
+  }
+  return file->Commit(error);
+}
+
+StillMaker::StillMaker(int scale) {
+  if (scale > 0) scaler_ = std::make_unique<FrameScaler>(320 * scale, 240 * scale);
+}
+
+bool StillMaker::Write(FILE* stream, const pc::FrameRecord& record,
+                       std::span<const std::uint8_t> rgb, std::string& error) {
+  if (!scaler_) return WriteFramePng(stream, record, rgb, error);
+  picture_.resize(scaler_->out_bytes());
+  scaler_->Scale(record.width, record.height, rgb, picture_.data());
+  return WritePng(stream, {scaler_->out_width(), scaler_->out_height(), picture_, {}},
+                  PngCompression::kFast, error);
+}
+
 namespace {
 
 void RemoveMadeDirectories(const std::vector<std::string>& made) {
@@ -38,7 +62,7 @@ mode_t ModeFor(const std::string& replaced) {
 }  // namespace
 
 std::unique_ptr<FramesDirectory> FramesDirectory::Create(const DirectoryTarget& target,
-                                                         std::string& error) {
+                                                         int still_scale, std::string& error) {
   std::vector<std::string> made;
   for (const std::string& dir : target.missing) {
     if (::mkdir(dir.c_str(), 0777) == 0) {
@@ -56,7 +80,7 @@ std::unique_ptr<FramesDirectory> FramesDirectory::Create(const DirectoryTarget& 
     return nullptr;
   }
   return std::unique_ptr<FramesDirectory>(
-      new FramesDirectory(target.real_path, std::move(made), pattern));
+      new FramesDirectory(target.real_path, std::move(made), pattern, still_scale));
 }
 
 FramesDirectory::~FramesDirectory() {
@@ -98,7 +122,7 @@ void FramesDirectory::FrameDone(const pc::FrameRecord& record, std::span<const s
   }
   written_.push_back(name);
   std::string why;
-  const bool encoded = WriteFramePng(stream, record, rgb, why);
+  const bool encoded = stills_.Write(stream, record, rgb, why);
   if (std::fclose(stream) != 0 && encoded) why = std::strerror(errno);
   if (!encoded || !why.empty()) error_ = "cannot write " + dir_ + "/" + name + ": " + why;
 }
@@ -126,7 +150,7 @@ void FramesDirectory::Stage(Publication& publication) {
   ::closedir(listing);
 }
 
-Screenshots::Screenshots(std::vector<Wanted> wanted) {
+Screenshots::Screenshots(std::vector<Wanted> wanted, int still_scale) : stills_(still_scale) {
   for (Wanted& w : wanted) shots_.push_back({w.frame, std::move(w.file)});
 }
 
@@ -141,7 +165,7 @@ void Screenshots::FrameDone(const pc::FrameRecord& record, std::span<const std::
   for (Shot& shot : shots_) {
     if (shot.frame != record.number || shot.taken) continue;
     std::string error;
-    if (!WriteFramePng(shot.file->stream(), record, rgb, error)) {
+    if (!stills_.Write(shot.file->stream(), record, rgb, error)) {
       error = "cannot write " + shot.file->path() + ": " + error;
     } else {
       shot.file->Close(error);

@@ -9,12 +9,17 @@ FrameSlot::FrameSlot() {
 }
 
 void FrameSlot::FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) {
+  // The scene is read here, on the machine's thread, where it is being written.
+  std::string scene(scenes_ ? scenes_->current() : std::string_view{});
   std::lock_guard lock(mutex_);
   Held& oldest =
       *std::min_element(frames_.begin(), frames_.end(),
                         [](const Held& a, const Held& b) { return a.serial < b.serial; });
   oldest.serial = next_serial_++;
   oldest.time = record.time;
+  oldest.frame.number = record.number;
+  oldest.frame.time = record.time;
+  oldest.frame.scene = std::move(scene);
   oldest.frame.width = record.width;
   oldest.frame.height = record.height;
   oldest.frame.rgb.assign(rgb.begin(), rgb.end());
@@ -30,11 +35,26 @@ bool FrameSlot::TakeDue(pc::Nanos presented_time, ShownFrame& frame) {
     }
   }
   if (best == nullptr) return false;
+  passed_over_ += best->serial - taken_serial_ - 1;
   taken_serial_ = best->serial;
+  frame.number = best->frame.number;
+  frame.time = best->frame.time;
+  frame.scene = best->frame.scene;
   frame.width = best->frame.width;
   frame.height = best->frame.height;
   frame.rgb.assign(best->frame.rgb.begin(), best->frame.rgb.end());
   return true;
+}
+
+void FrameSlot::Clear() {
+  std::lock_guard lock(mutex_);
+  for (Held& h : frames_) h.serial = 0;
+  taken_serial_ = next_serial_ - 1;
+}
+
+std::uint64_t FrameSlot::frames_passed_over() {
+  std::lock_guard lock(mutex_);
+  return passed_over_;
 }
 
 }  // namespace host

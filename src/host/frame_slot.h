@@ -5,14 +5,19 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
+#include "host/core/scene_timeline.h"
 #include "pc/vga/vga.h"
 
 namespace host {
 
-// A frame as the window gets it: its size and its RGB bytes.
+// A frame as the window gets it: which it is, its size and its RGB bytes.
 struct ShownFrame {
+  std::uint64_t number = 0;
+  pc::Nanos time = 0;  // when it began
+  std::string scene;
   int width = pc::FrameSink::kWidth;
   int height = pc::FrameSink::kHeight;
   std::vector<std::uint8_t> rgb;
@@ -22,12 +27,19 @@ class FrameSlot : public pc::FrameSink {
  public:
   FrameSlot();
 
+  // Where each frame's scene comes from.
+  void WatchScenes(const SceneTimeline* scenes) { scenes_ = scenes; }
+
   // On the machine's thread.
   void FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) override;
 
   // On the window's thread: the newest frame whose time has come, if it is newer than the last
   // one taken; copied into `frame`.
   bool TakeDue(pc::Nanos presented_time, ShownFrame& frame);
+  // Drops every frame held (those of a run given up).
+  void Clear();
+  // Frames that a newer one replaced before they were taken.
+  std::uint64_t frames_passed_over();
 
  private:
   // A few frames of lead: the machine runs ahead of what is heard by the audio queue's length.
@@ -37,10 +49,12 @@ class FrameSlot : public pc::FrameSink {
     pc::Nanos time = 0;
     ShownFrame frame;
   };
+  const SceneTimeline* scenes_ = nullptr;
   std::mutex mutex_;
   std::array<Held, kFrames> frames_;
   std::uint64_t next_serial_ = 1;
   std::uint64_t taken_serial_ = 0;
+  std::uint64_t passed_over_ = 0;
 };
 
 }  // namespace host

@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "driver/scenes.h"
+#include "host/build_commit.h"
+#include "host/core/viewer_keys.h"
 
 namespace host {
 
@@ -92,6 +94,43 @@ std::string FrameNumber(const std::string& text) {
   return ParseFrameNumber(text) ? "" : "expected a frame number, not " + Quoted(text);
 }
 
+// The intro's own length, from its first frame to the first frame of its end screen.
+constexpr const char* kRunLength = "3 min 26 s";
+
+std::string Indented(const std::string& lines) {
+  std::string out;
+  for (std::size_t start = 0; start < lines.size();) {
+    const std::size_t end = lines.find('\n', start);
+    out += "  " + lines.substr(start, end - start + 1);
+    start = end + 1;
+  }
+  return out;
+}
+
+// Every number on the command line is checked as text first, so that a word where a number
+// belongs is named with the option and the range it must lie in.
+CLI::Validator WholeNumber(std::uint64_t lowest, std::uint64_t highest) {
+  return CLI::Validator(
+      [=](const std::string& text) -> std::string {
+        const auto value = ParseFrameNumber(text);
+        if (value && *value >= lowest && *value <= highest) return {};
+        return "expected a whole number from " + std::to_string(lowest) + " to " +
+               std::to_string(highest) + ", not " + Quoted(text);
+      },
+      "", "");
+}
+
+constexpr const char* kWatching = "Watching";
+constexpr const char* kRecording = "Recording";
+constexpr const char* kInspecting = "Inspecting";
+constexpr const char* kTheMachine = "The machine";
+
+std::string HelpFooter() {
+  return "Keys in the window (every other key goes to the PC's keyboard):\n" +
+         Indented(ViewerKeyTable()) + "\nThe intro runs for " + kRunLength +
+         " of machine time, then holds its end screen in the window until a key or a close.\n";
+}
+
 std::string OneLine(std::string text) {
   std::replace(text.begin(), text.end(), '\n', ' ');
   while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -151,13 +190,35 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     return Refuse(stop_error);
   }
   CLI::App app{"LATCHWORK: the intro on a model of the PC it was made for.", "latchwork"};
-  app.set_version_flag("--version", "latchwork " LATCHWORK_VERSION);
+  app.set_version_flag(
+      "--version", std::string("latchwork " LATCHWORK_VERSION " (commit ") + BuildCommit() + ")");
+  app.get_formatter()->column_width(30);
+  app.footer(HelpFooter());
 
-  app.add_flag("--fullscreen", o.fullscreen, "Play full screen");
-  app.add_option("--scale", o.scale, "Window (and video) size: 320N x 240N, 4:3")
+  app.add_flag("--fullscreen", o.fullscreen, "Play full screen (F11 or Alt+Enter toggles it)")
+      ->group(kWatching);
+  app.add_option("--scale", o.scale,
+                 "Window size 320N x 240N, 4:3; also the size of --video and of stills")
       ->type_name("N")
-      ->check(CLI::Range(1, kMaxScale));
-  auto* headless = app.add_flag("--headless", o.headless, "No window, no audio device, full speed");
+      ->capture_default_str()
+      ->check(WholeNumber(1, kMaxScale))
+      ->group(kWatching);
+  app.add_flag("--headless", o.headless, "No window, no audio device, full speed")
+      ->group(kWatching);
+  std::string start_text;
+  app.add_option("--start-at", start_text,
+                 "Begin the window and the recordings at a scene or a frame; what comes before "
+                 "runs unseen")
+      ->type_name("SCENE|N")
+      ->check([](const std::string& text) -> std::string {
+        return ParseStartPoint(text) ? ""
+                                     : "expected a scene (" + SceneList() +
+                                           ") or a frame number, not " + Quoted(text);
+      })
+      ->group(kWatching);
+  app.add_flag("--stats", o.stats,
+               "At the end: frames shown and not shown, late frames, audio underruns, CPU")
+      ->group(kWatching);
 
   app.add_option("--video", o.video_path, "Encode the run with its sound (.mp4, .mkv, .webm)")
       ->type_name("FILE")
@@ -167,13 +228,16 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
           if (EndsWithIgnoringCase(path, ext)) return {};
         }
         return "the video file must end in .mp4, .mkv or .webm";
-      });
-  app.add_option("--frames", o.frames_dir, "Every displayed frame as DIR/frame-NNNNNN.png")
-      ->type_name("DIR")
-      ->check(NonEmptyPath);
+      })
+      ->group(kRecording);
   app.add_option("--wav", o.wav_path, "The sound card's output as a 16-bit stereo WAV file")
       ->type_name("FILE")
-      ->check(NonEmptyPath);
+      ->check(NonEmptyPath)
+      ->group(kRecording);
+  app.add_option("--frames", o.frames_dir, "Every displayed frame as DIR/frame-NNNNNN.png")
+      ->type_name("DIR")
+      ->check(NonEmptyPath)
+      ->group(kRecording);
   std::vector<std::string> screenshots;
   app.add_option("--screenshot", screenshots, "Displayed frame N as a PNG file (repeatable)")
       ->type_name("N:FILE")
@@ -184,62 +248,67 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
           return "expected N:FILE, a frame number and a file name, not " + Quoted(shot);
         }
         return {};
-      });
+      })
+      ->group(kRecording);
+  app.add_flag("--raw-stills", o.raw_stills,
+               "Stills at the machine's own frame size (320 x 400, 720 x 400), not as the "
+               "window shows them")
+      ->group(kRecording);
+  app.add_option("--export-module", o.export_module_path, "Write the song as a module file; no run")
+      ->type_name("FILE")
+      ->check(NonEmptyPath)
+      ->group(kRecording);
+  app.add_option("--export-assets", o.export_assets_dir, "Write every asset into DIR; no run")
+      ->type_name("DIR")
+      ->check(NonEmptyPath)
+      ->group(kRecording);
+
   app.add_option("--frame-log", o.frame_log_path, "One JSON line per displayed frame")
       ->type_name("FILE")
-      ->check(NonEmptyPath);
+      ->check(NonEmptyPath)
+      ->group(kInspecting);
   app.add_option("--io-trace", o.io_trace_path, "One line per port access")
       ->type_name("FILE")
-      ->check(NonEmptyPath);
+      ->check(NonEmptyPath)
+      ->group(kInspecting);
   std::vector<std::string> beam_views;
   app.add_option("--beam-view", beam_views,
                  "Frame N as a page with every port access where the beam was; N-M:DIR for a "
                  "page per frame (repeatable)")
       ->type_name("N:FILE")
       ->check([](const std::string& text) -> std::string {
-        return ParseBeamView(text) ? "" : "expected N:FILE or N-M:DIR (M not below N), not " + text;
-      });
+        return ParseBeamView(text)
+                   ? ""
+                   : "expected N:FILE or N-M:DIR (M not below N), not " + Quoted(text);
+      })
+      ->group(kInspecting);
+  app.add_flag("--list-scenes", o.list_scenes,
+               "Print each scene's frames and times from a headless run")
+      ->group(kInspecting);
   std::vector<std::string> key_frames;
   app.add_option("--key-at", key_frames, "Press a key as displayed frame N begins (repeatable)")
       ->type_name("N")
-      ->check(FrameNumber);
+      ->check(FrameNumber)
+      ->group(kInspecting);
 
   bool without_card = false;
-  auto* no_card = app.add_flag("--no-sound-card", without_card, "Run without a sound card");
-  std::string port_text;
-  app.add_option("--sound-card-port", port_text, "The sound card's base port: 200..280 (hex)")
+  app.add_flag("--no-sound-card", without_card, "Run without a sound card")->group(kTheMachine);
+  std::string port_text = "240";
+  app.add_option("--sound-card-port", port_text,
+                 "The sound card's base port: 200, 210, ..., 280 (hex)")
       ->type_name("HEX")
+      ->capture_default_str()
       ->check([](const std::string& text) -> std::string {
         return ParseCardPort(text)
                    ? ""
                    : "expected one of 200, 210, ..., 280 (hex), not " + Quoted(text);
       })
-      ->excludes(no_card);
-  app.add_option("--memory", o.memory_kb, "Conventional memory in KB (at most 640)")
+      ->group(kTheMachine);
+  app.add_option("--memory", o.memory_kb, "Conventional memory in KB")
       ->type_name("KB")
-      ->check(CLI::Range(1u, 640u));
-
-  std::string start_text;
-  app.add_option("--start-at", start_text,
-                 "Begin the window and the recordings at a scene or a frame; what comes before "
-                 "runs unseen")
-      ->type_name("SCENE|N")
-      ->check([](const std::string& text) -> std::string {
-        return ParseStartPoint(text) ? ""
-                                     : "expected a scene (" + SceneList() +
-                                           ") or a frame number, not \"" + text + "\"";
-      });
-  app.add_flag("--list-scenes", o.list_scenes,
-               "Print each scene's frames and times from a headless run");
-
-  app.add_option("--export-module", o.export_module_path, "Write the song as a module file; no run")
-      ->type_name("FILE")
-      ->check(NonEmptyPath);
-  app.add_option("--export-assets", o.export_assets_dir, "Write every asset into DIR; no run")
-      ->type_name("DIR")
-      ->check(NonEmptyPath);
-
-  app.get_option("--fullscreen")->excludes(headless);
+      ->capture_default_str()
+      ->check(WholeNumber(1, 640))
+      ->group(kTheMachine);
 
   try {
     app.parse(static_cast<int>(args.size()), args.data());
@@ -258,8 +327,11 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   }
   for (const std::string& text : beam_views) o.beam_views.push_back(*ParseBeamView(text));
   for (const std::string& text : key_frames) o.key_at_frames.push_back(*ParseFrameNumber(text));
-  if (without_card) o.sound_card_port = std::nullopt;
-  if (!port_text.empty()) o.sound_card_port = ParseCardPort(port_text);
+  if (without_card && app.count("--sound-card-port") > 0) {
+    return Refuse(
+        "--sound-card-port: a machine without a sound card (--no-sound-card) has no port");
+  }
+  o.sound_card_port = without_card ? std::nullopt : ParseCardPort(port_text);
   // Pages alone need the run only until their last frame is over.
   if (!o.beam_views.empty() && !o.stop_after_frames && o.video_path.empty() &&
       o.frames_dir.empty() && o.wav_path.empty() && o.screenshots.empty() &&
@@ -272,6 +344,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   if (o.list_scenes && (o.records() || !o.wav_path.empty() || o.start_at || o.fullscreen)) {
     return Refuse("--list-scenes: it records nothing and shows no window");
   }
+  if (o.fullscreen && o.headless) return Refuse("--fullscreen: --headless runs without a window");
   if (o.fullscreen && o.records()) return Refuse("--fullscreen: the recordings run without window");
 
   ParsedCommandLine result;

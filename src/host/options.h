@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "host/core/start_point.h"
+
 namespace host {
 
 struct Screenshot {
@@ -23,13 +25,6 @@ struct BeamViewRequest {
 
 enum class VideoFormat { kMp4, kMkv, kWebm };
 
-// Where the recordings and the window begin: the first frame of a scene, or a frame by number.
-// What runs before it runs headless and is not recorded.
-struct StartPoint {
-  std::string scene;  // empty: `frame` holds
-  std::uint64_t frame = 0;
-};
-
 struct Options {
   bool fullscreen = false;
   int scale = 2;
@@ -39,6 +34,8 @@ struct Options {
   std::string frames_dir;
   std::string wav_path;
   std::vector<Screenshot> screenshots;
+  // Stills at the machine's own frame size instead of the window's picture.
+  bool raw_stills = false;
   std::string frame_log_path;
   std::string io_trace_path;
   std::vector<BeamViewRequest> beam_views;
@@ -55,6 +52,9 @@ struct Options {
   // Prints the scenes of a headless run instead of recording anything.
   bool list_scenes = false;
 
+  // Counts of the window's frames and the process's processor time, printed at the end.
+  bool stats = false;
+
   // A debugging aid: ends the run as the beam starts this frame, as if the intro had ended.
   std::optional<std::uint64_t> stop_after_frames;
 
@@ -66,6 +66,8 @@ struct Options {
   // Every recording implies a run without window; --wav alone does not.
   bool windowed() const { return !headless && !records() && !list_scenes; }
   VideoFormat video_format() const;
+  // The size of stills: the window's --scale, or 0 for the machine's own frames.
+  int still_scale() const { return raw_stills ? 0 : scale; }
 };
 
 // What the command line comes to: either options to run with, or an exit right away with a text

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "host/core/stop_switch.h"
 #include "host/output_target.h"
 #include "host/publication.h"
-#include "host/stop_switch.h"
 
 namespace host {
 

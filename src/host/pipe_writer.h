@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/stop_switch.h"
+#include "host/core/stop_switch.h"
 
 namespace host {
 

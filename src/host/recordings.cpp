@@ -10,10 +10,11 @@ bool Recordings::Open(const OutputPlan& plan, const Options& o, std::string& err
   const auto open = [&](const std::optional<OutputTarget>& target) {
     return PendingFile::Open(*target, &stop_, error);
   };
-  bool opened = (!plan.frame_log || (frame_log_ = FrameLog::Create(open(plan.frame_log)))) &&
-                (!plan.io_trace || (io_trace_ = IoTrace::Create(open(plan.io_trace)))) &&
-                (!plan.wav || (wav_ = WavWriter::Create(open(plan.wav), kAudioRateHz))) &&
-                (!plan.frames || (frames_ = FramesDirectory::Create(*plan.frames, error)));
+  bool opened =
+      (!plan.frame_log || (frame_log_ = FrameLog::Create(open(plan.frame_log)))) &&
+      (!plan.io_trace || (io_trace_ = IoTrace::Create(open(plan.io_trace)))) &&
+      (!plan.wav || (wav_ = WavWriter::Create(open(plan.wav), kAudioRateHz))) &&
+      (!plan.frames || (frames_ = FramesDirectory::Create(*plan.frames, o.still_scale(), error)));
   if (opened && !plan.screenshots.empty()) {
     std::vector<Screenshots::Wanted> wanted;
     for (std::size_t i = 0; opened && i < plan.screenshots.size(); ++i) {
@@ -21,7 +22,7 @@ bool Recordings::Open(const OutputPlan& plan, const Options& o, std::string& err
       opened = file != nullptr;
       if (file) wanted.push_back({o.screenshots[i].frame, std::move(file)});
     }
-    if (opened) screenshots_ = std::make_unique<Screenshots>(std::move(wanted));
+    if (opened) screenshots_ = std::make_unique<Screenshots>(std::move(wanted), o.still_scale());
   }
   opened = opened && ((plan.beam_pages.empty() && plan.beam_ranges.empty()) ||
                       (beam_views_ = BeamViewPages::Create(plan.beam_pages, plan.beam_ranges,

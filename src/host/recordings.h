@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "host/audio_feed.h"
 #include "host/beam_view/beam_view_pages.h"
-#include "host/frame_dispatch.h"
+#include "host/core/audio_feed.h"
+#include "host/core/frame_dispatch.h"
+#include "host/core/stop_switch.h"
 #include "host/frame_log.h"
 #include "host/frame_pictures.h"
 #include "host/io_trace.h"
 #include "host/options.h"
 #include "host/output_plan.h"
-#include "host/stop_switch.h"
 #include "host/trace_fan_out.h"
 #include "host/video_export.h"
 #include "host/wav_writer.h"

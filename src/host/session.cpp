@@ -2,29 +2,22 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
-#include <thread>
 
 #include "driver/scenes.h"
-#include "host/audio_feed.h"
-#include "host/audio_out.h"
+#include "host/core/run.h"
+#include "host/core/stop_switch.h"
 #include "host/display_loss.h"
-#include "host/frame_dispatch.h"
-#include "host/frame_slot.h"
-#include "host/host_tick.h"
-#include "host/key_queue.h"
 #include "host/output_plan.h"
-#include "host/pacing.h"
+#include "host/recording_listener.h"
 #include "host/recordings.h"
 #include "host/signal_watch.h"
-#include "host/stop_switch.h"
 #include "host/watched_write.h"
-#include "host/window.h"
+#include "host/window_session.h"
 #include "pc/gus/gf1.h"
 #include "pc/vga/vga.h"
 
@@ -32,12 +25,8 @@ namespace host {
 
 namespace {
 
-// After the program ends, the window stays until what was queued has been heard, but no longer.
-constexpr auto kLongestDrain = std::chrono::milliseconds(500);
 // A video ends on the screen the program left, for this long.
 constexpr pc::Nanos kVideoEndHoldNs = 5 * pc::kNanosPerSecond;
-// How far the card's output may lag behind the clock before the gap is taken for silence.
-constexpr pc::Nanos kCardSlackNs = 2 * kHostTickNs;
 
 void Say(const std::string& line) {
   std::fprintf(stderr, "latchwork: %s\n", line.c_str());
@@ -76,145 +65,49 @@ bool ProgramLoads(const Options& o, const ProgramFactory& make_program, std::str
   return true;
 }
 
-// Where the window's run gets its pace and hands its frames and keys over.
-struct WindowLink {
-  FrameSlot& frames;
-  KeyQueue& keys;
-  Presentation& presentation;
-  pc::AudioSink* audio_out;  // null without a sound device
-};
+// The least conventional memory the program loads in, found by halving: loading is quick, and
+// whether it loads grows with the size.
+std::uint32_t LeastMemoryThatLoads(Options o, const ProgramFactory& make_program) {
+  std::uint32_t fails = o.memory_kb, loads = 640;
+  std::string ignored;
+  while (loads - fails > 1) {
+    o.memory_kb = fails + (loads - fails) / 2;
+    (ProgramLoads(o, make_program, ignored) ? loads : fails) = o.memory_kb;
+  }
+  return loads;
+}
 
-// The machine with the host around it, on whichever thread runs it.
-class MachineRun {
+// A run of the machine as the options ask for it.
+RunSettings SettingsFor(const Options& o) {
+  RunSettings settings;
+  settings.machine = ConfigFor(o);
+  settings.script = {o.key_at_frames, o.stop_after_frames, o.start_at};
+  settings.hold_last_screen_for_a_key = o.windowed();
+  if (!o.video_path.empty()) settings.hold_last_screen_for = kVideoEndHoldNs;
+  return settings;
+}
+
+// A headless run: the machine on this thread, as fast as it goes, into its recordings.
+class HeadlessRun {
  public:
-  MachineRun(const Options& o, StopSwitch& stop, Recordings& recordings, const SessionHooks& hooks,
-             const WindowLink* window)
-      : machine_(ConfigFor(o)),
-        stop_(stop),
-        recordings_(recordings),
-        scenes_(driver::kSceneNames.front()),
-        frames_(machine_, stop, scenes_, {o.key_at_frames, o.stop_after_frames, o.start_at},
-                [this](pc::Nanos time) { Started(time); }),
-        audio_(/*held=*/o.start_at.has_value()),
-        window_(window),
-        tick_(machine_, [this](pc::Nanos now) { OnTick(now); }) {
-    machine_.SetMarkSink(&scenes_);
-    recordings.Connect(frames_, audio_, scenes_);
-    if (window_) {
-      frames_.Add(&window_->frames);
-      if (window_->audio_out) audio_.Add(window_->audio_out);
-    }
-    machine_.vga().AttachFrameSink(&frames_);
-    if (pc::Gf1* card = machine_.gus()) card->AttachAudioSink(&audio_);
-    machine_.dos().SetStandardOutput(hooks.standard_output);
-    machine_.dos().SetStandardError(
+  HeadlessRun(const Options& o, const StopSwitch& stop, Recordings& recordings,
+              const SessionHooks& hooks)
+      : listener_(recordings), run_(SettingsFor(o), stop, listener_) {
+    listener_.Connect(run_);
+    run_.machine().dos().SetStandardOutput(hooks.standard_output);
+    run_.machine().dos().SetStandardError(
         [](std::span<const std::uint8_t> b) { std::fwrite(b.data(), 1, b.size(), stderr); });
   }
-
-  ~MachineRun() {
-    machine_.SetMarkSink(nullptr);
-    machine_.SetIoTrace(nullptr);
-    machine_.vga().AttachFrameSink(nullptr);
-    if (pc::Gf1* card = machine_.gus()) card->AttachAudioSink(nullptr);
-  }
-
-  // The program's exit code (0 when the run was stopped before the program ended).
   int Execute(pc::Program& program) {
-    pc::Runtime runtime(machine_);
-    int code = 0;
-    try {
-      code = runtime.Execute(program);
-      program_ended_ = true;
-      ShowLastFrame();
-      recordings_.EndWithProgram(machine_, frames_, audio_);
-      KeepLastScreen();
-    } catch (const RunStopped&) {
-      // The reason stays on the switch for the session to act on.
-    }
-    if (stop_.unwinding()) audio_.Close();
-    CollectSound(machine_.clock().now());
+    const int code = run_.Execute(program);
     std::fflush(stdout);
-    end_time_ = machine_.clock().now();
     return code;
   }
-
-  pc::Nanos end_time() const { return end_time_; }
-  // Whether the program ran to its own end; what follows (the last screen held) is no part of it.
-  bool program_ended() const { return program_ended_.load(); }
-  const SceneTimeline& scenes() const { return scenes_; }
-  bool started() const { return frames_.started(); }
+  Run& run() { return run_; }
 
  private:
-  // Everything the run passes on begins here: at power-on, or where --start-at put it.
-  void Started(pc::Nanos time) {
-    audio_.StartAt(time);
-    recordings_.Started(machine_);
-    if (window_) window_->presentation.Rebase(time);
-  }
-
-  void OnTick(pc::Nanos now) {
-    stop_.ThrowIfRequested();
-    CollectSound(now);
-    if (window_) {
-      for (const PcKey& key : window_->keys.TakeAll()) {
-        if (program_ended_) released_ = true;
-        machine_.bios().PushKey(key.scan_code, key.ascii);
-      }
-      // Until the start point the run goes as fast as it can, unseen.
-      if (frames_.started()) HoldBack(now, window_->presentation, stop_);
-      stop_.ThrowIfRequested();
-    }
-  }
-
-  // The display goes on until a whole frame has been drawn after the program ended, so that the
-  // last frame of a run shows all of what the program left on the screen (the end screen), not
-  // only the lines the beam reached after it was written.
-  void ShowLastFrame() {
-    const std::uint64_t frames = frames_.frames_begun();
-    const pc::Nanos give_up = machine_.clock().now() + pc::kNanosPerSecond;
-    while (frames_.frames_done() <= frames && machine_.clock().now() < give_up) {
-      machine_.RunFor(100 * pc::kIoCycleNs);
-    }
-  }
-
-  // The machine runs on, halted as at the DOS prompt, with the screen as the program left it and
-  // its cursor blinking: in the window until a key or a close, in a video for five seconds.
-  void KeepLastScreen() {
-    if (window_) {
-      while (!released_) machine_.RunFor(kHostTickNs);
-    } else if (recordings_.has_video()) {
-      machine_.RunFor(kVideoEndHoldNs);
-    }
-  }
-
-  // A card that falls silent (held in reset, or not yet able to play) still leaves a sound track
-  // as long as the run, which the window's clock and the video's length rely on.
-  void CollectSound(pc::Nanos now) {
-    pc::Nanos silent_until = now;
-    if (pc::Gf1* card = machine_.gus()) {
-      card->Flush();
-      silent_until = now > kCardSlackNs ? now - kCardSlackNs : 0;
-    }
-    audio_.SilenceUntil(silent_until);
-  }
-
-  pc::Machine machine_;
-  StopSwitch& stop_;
-  Recordings& recordings_;
-  SceneTimeline scenes_;
-  FrameDispatch frames_;
-  AudioFeed audio_;
-  const WindowLink* window_;
-  HostTick tick_;
-  pc::Nanos end_time_ = 0;
-  std::atomic<bool> program_ended_{false};  // read by the window's thread
-  bool released_ = false;                   // a key was typed after the program ended
-};
-
-// How a run came out, besides its exit code.
-struct RunOutcome {
-  bool program_ended = false;  // the program reached its own end
-  bool started = false;        // the run reached the point from which it is recorded
+  RecordingListener listener_;
+  Run run_;
 };
 
 // A run that does not end with its outputs published removes them, and says why in one line
@@ -237,68 +130,6 @@ int Abandon(Recordings& recordings, const StopSwitch& stop, const std::string& e
   }
 }
 
-// Runs the machine on a worker thread while this thread keeps the window.
-int RunInWindow(std::unique_ptr<Window> window, const Options& o,
-                const ProgramFactory& make_program, StopSwitch& stop, Recordings& recordings,
-                const SessionHooks& hooks, RunOutcome& outcome) {
-  std::string why;
-  std::unique_ptr<AudioOut> audio = AudioOut::Open(why);
-  if (!audio) Say("no sound device (" + why + "): playing without sound");
-  WallClockPresentation wall_clock;
-  Presentation& presentation = audio ? static_cast<Presentation&>(*audio) : wall_clock;
-  FrameSlot frames;
-  KeyQueue keys;
-  const WindowLink link{frames, keys, presentation, audio.get()};
-
-  MachineRun run(o, stop, recordings, hooks, &link);
-  auto program = make_program();
-  std::atomic<bool> done{false};
-  int code = 0;
-  std::exception_ptr failure;
-  std::thread worker([&] {
-    try {
-      code = run.Execute(*program);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    done = true;
-  });
-  // A broken connection to the display is answered from inside Xlib, where nothing may return
-  // into the renderer: the machine is stopped, the outputs go, and the process ends right there.
-  const ConnectionLossHandler on_connection_lost([&] {
-    stop.Request(StopReason::kDisplayLost);
-    if (worker.joinable()) worker.join();
-    std::_Exit(Abandon(recordings, stop, {}));
-  });
-  std::chrono::steady_clock::time_point done_at{};
-  const auto finished = [&] {
-    if (!done) return false;
-    // A stop is not played out to the end of what is queued.
-    if (stop.abandoned()) return true;
-    const auto now = std::chrono::steady_clock::now();
-    if (done_at == std::chrono::steady_clock::time_point{}) done_at = now;
-    return presentation.Now() >= run.end_time() || now - done_at > kLongestDrain;
-  };
-  switch (
-      window->Run(frames, keys, presentation, finished, hooks.window_opened, hooks.frame_shown)) {
-    case WindowEnd::kClosed:
-      // Closing the window on the last screen is the usual way out; the run is complete.
-      stop.Request(run.program_ended() ? StopReason::kLastScreenClosed : StopReason::kWindowClosed);
-      break;
-    case WindowEnd::kDisplayLost:
-      stop.Request(StopReason::kDisplayLost);
-      break;
-    case WindowEnd::kFinished:
-      break;
-  }
-  worker.join();
-  // Still under the handler: a display that breaks while the window closes ends the run cleanly.
-  window.reset();
-  if (failure) std::rethrow_exception(failure);
-  outcome = {run.program_ended(), run.started()};
-  return code;
-}
-
 // The program's text on this process's standard output. A reader that goes away is no failure
 // of the run: the text is dropped from then on. When an output is itself the standard output,
 // the text stays out of it.
@@ -316,11 +147,12 @@ int RunProgram(std::unique_ptr<Window> window, const Options& o, const ProgramFa
                StopSwitch& stop, Recordings& recordings, const SessionHooks& hooks,
                RunOutcome& outcome) {
   if (window) {
-    return RunInWindow(std::move(window), o, make_program, stop, recordings, hooks, outcome);
+    return RunInWindow(std::move(window), o, SettingsFor(o), make_program, stop, recordings, hooks,
+                       outcome);
   }
-  MachineRun run(o, stop, recordings, hooks, nullptr);
+  HeadlessRun run(o, stop, recordings, hooks);
   const int code = run.Execute(*make_program());
-  outcome = {run.program_ended(), run.started()};
+  outcome = {run.run().program_ended(), run.run().started(), 0};
   return code;
 }
 
@@ -333,10 +165,10 @@ int ListScenes(const Options& o, const ProgramFactory& make_program, StopSwitch&
   Recordings none(stop);
   SessionHooks quiet;
   quiet.standard_output = [](std::span<const std::uint8_t>) {};
-  MachineRun run(o, stop, none, quiet, nullptr);
+  HeadlessRun run(o, stop, none, quiet);
   run.Execute(*make_program());
   if (stop.abandoned()) return Abandon(none, stop, {});
-  const std::string table = SceneTable(run.scenes().scenes(), run.end_time());
+  const std::string table = SceneTable(run.run().scenes().scenes(), run.run().end_time());
   std::fputs(table.c_str(), stdout);
   return 0;
 }
@@ -350,7 +182,8 @@ int RunSession(const Options& o, const ProgramFactory& make_program, const Sessi
 
   std::string error;
   if (!ProgramLoads(o, make_program, error)) {
-    Say("--memory " + std::to_string(o.memory_kb) + ": too little: " + error);
+    Say("--memory " + std::to_string(o.memory_kb) + ": too little: " + error + "; it loads from " +
+        std::to_string(LeastMemoryThatLoads(o, make_program)) + " KB");
     return kExitUsage;
   }
   if (o.list_scenes) return ListScenes(o, make_program, stop);
@@ -390,6 +223,11 @@ int RunSession(const Options& o, const ProgramFactory& make_program, const Sessi
   }
   if (stop.abandoned() || !recordings.Finish(error) || !recordings.Commit(error)) {
     return Abandon(recordings, stop, error);
+  }
+  if (stop.requested() == StopReason::kQuit) {
+    Say("stopped at frame " + std::to_string(outcome.last_frame_shown) +
+        (o.wav_path.empty() ? std::string() : "; kept " + o.wav_path + ", the sound so far"));
+    return 0;
   }
   return code;
 }

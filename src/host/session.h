@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "host/core/stepped_run.h"
 #include "host/frame_slot.h"
 #include "host/options.h"
 #include "pc/dos.h"
@@ -15,16 +17,15 @@ namespace host {
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitInterrupted = 130;
 
-using ProgramFactory = std::function<std::unique_ptr<pc::Program>()>;
-
 struct SessionHooks {
   // Where the program's standard output goes; the process's own standard output if empty.
-  // Called on the machine's thread.
+  // Called on the machine's thread (in the window, a thread that runs in turn with the window's).
   pc::Dos::OutputSink standard_output;
-  // Runs on the window's thread once the window is open.
+  // Runs on the window's thread once the window is open, before the run has begun.
   std::function<void()> window_opened;
-  // Runs on the window's thread for each frame the window puts up.
-  std::function<void(const ShownFrame&)> frame_shown;
+  // Runs on the window's thread for each frame the window puts up, with the picture it put up
+  // (the frame scaled to the window's screen area).
+  std::function<void(const ShownFrame&, const std::vector<std::uint8_t>&)> frame_shown;
 };
 
 int RunSession(const Options& options, const ProgramFactory& make_program,

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "host/stop_switch.h"
+#include "host/core/stop_switch.h"
 
 namespace host {
 

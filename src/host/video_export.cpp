@@ -79,8 +79,12 @@ std::vector<std::string> FfmpegArguments(VideoFormat format, int scale, const st
       "pipe:" + std::to_string(kEncoderVideoFd), "-probesize", "32", "-analyzeduration", "0",
       "-thread_queue_size", "64", "-f", "s16le", "-ar", "44100", "-ac", "2", "-i",
       "pipe:" + std::to_string(kEncoderAudioFd), "-map", "0:v", "-map", "1:a",
-      // The frames arrive already at the picture's size and shape.
-      "-vf", "setsar=1", "-aspect", "4:3"};
+      // The frames arrive already at the picture's size and shape. Their RGB becomes YUV by the
+      // BT.601 matrix in the limited range, and the stream says so, so that a player turns it
+      // back into the window's colours rather than guess (and guess BT.709 for a large picture).
+      "-vf", "scale=out_color_matrix=bt601:out_range=tv,setsar=1", "-aspect", "4:3",
+      "-colorspace", "smpte170m", "-color_range", "tv", "-color_primaries", "bt709",
+      "-color_trc", "iec61966-2-1"};
   if (format == VideoFormat::kWebm) {
     args.insert(args.end(),
                 {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8",        "-row-mt",

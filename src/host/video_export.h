@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/child_process.h"
-#include "host/frame_scaler.h"
+#include "host/core/frame_scaler.h"
 #include "host/options.h"
 #include "host/output_target.h"
 #include "host/pending_file.h"

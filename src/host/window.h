@@ -1,5 +1,7 @@
 // The window the intro plays in: the display's frames (320 x 400 in graphics, 720 x 400 in text)
-// on a 4:3 screen, letterboxed and kept sharp; keys typed into it go to the machine.
+// on a 4:3 screen, letterboxed. Each new frame is scaled once, by the same scaler the stills use,
+// into a picture of the size it has on screen, which the renderer copies as it is; keys typed into
+// it go to the machine, except the viewer's own.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -9,14 +11,41 @@
 #include <string>
 #include <vector>
 
+#include "host/core/frame_scaler.h"
+#include "host/core/key_usage.h"
+#include "host/core/overlay.h"
+#include "host/core/pc_keys.h"
+#include "host/core/presentation.h"
+#include "host/core/text_picture.h"
+#include "host/core/viewer_keys.h"
 #include "host/frame_slot.h"
-#include "host/key_queue.h"
-#include "host/pacing.h"
 
 namespace host {
 
+// The run the window shows, driven from the window's loop.
+class RunControl {
+ public:
+  virtual ~RunControl() = default;
+  // Runs the machine as far as the presentation allows.
+  virtual void Advance() = 0;
+  // A command that is the run's business (pause, step, mute, jumps); the window keeps fullscreen,
+  // the overlay, stills and the beam view's marks to itself.
+  virtual void Command(ViewerCommand command, const ShownFrame& shown) = 0;
+  virtual void TypeKey(PcKey key) = 0;
+  virtual bool paused() const = 0;
+  virtual bool muted() const = 0;
+};
+
 // How the window's loop ended.
-enum class WindowEnd { kFinished, kClosed, kDisplayLost };
+enum class WindowEnd { kFinished, kClosed, kQuit, kDisplayLost };
+
+// What the window counted, for --stats.
+struct WindowStats {
+  std::uint64_t frames_shown = 0;
+  std::uint64_t frames_not_shown = 0;
+  std::uint64_t frames_late = 0;
+  std::uint64_t presents = 0;
+};
 
 class Window {
  public:
@@ -27,33 +56,58 @@ class Window {
   Window& operator=(const Window&) = delete;
 
   // Shows frames as their time comes and passes keys on, until `finished` says so, the user
-  // closes the window or the display goes away. `opened` runs once, on this thread, before the
-  // first event is looked at; `shown`, if given, with each frame put up.
-  WindowEnd Run(FrameSlot& frames, KeyQueue& keys, Presentation& presentation,
-                const std::function<bool()>& finished, const std::function<void()>& opened,
-                const std::function<void(const ShownFrame&)>& shown = {});
+  // closes the window or quits, or the display goes away. `opened` runs once, on this thread,
+  // before the first event is looked at; `shown`, if given, with each frame put up, with the
+  // picture as it was put up.
+  WindowEnd Run(
+      FrameSlot& frames, Presentation& presentation, RunControl& control,
+      const std::function<bool()>& finished, const std::function<void()>& opened,
+      const std::function<void(const ShownFrame&, const std::vector<std::uint8_t>&)>& shown = {});
+
+  const WindowStats& stats() const { return stats_; }
+  bool fullscreen() const { return fullscreen_; }
 
  private:
-  Window(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* graphics, SDL_Texture* text)
-      : window_(window), renderer_(renderer), graphics_(graphics), text_(text) {}
-  bool HandleEvents(KeyQueue& keys);  // false once the window is closed
-  void Upload();
+  Window(SDL_Window* window, SDL_Renderer* renderer, int scale);
+  // False once the window is closed or the user quits.
+  bool HandleEvents(RunControl& control);
+  bool HandleKey(const SDL_KeyboardEvent& key, RunControl& control);
+  void SetFullscreen(bool on);
+  void WriteStill();
+  void ScalePicture();
+  void UpdateOverlay(const RunControl& control, pc::Nanos presented);
   void Show();
   SDL_Rect ScreenArea() const;
-  SDL_Texture* Enlarged(SDL_Texture* frame, const SDL_Rect& area);
 
   SDL_Window* window_;
   SDL_Renderer* renderer_;
-  SDL_Texture* graphics_;  // one streaming texture for each frame size
-  SDL_Texture* text_;
-  SDL_Texture* shown_ = nullptr;
-  // The frame enlarged by whole pixels, from which the screen area is filled smoothly.
-  SDL_Texture* enlarged_ = nullptr;
-  int enlarged_width_ = 0;
-  int enlarged_height_ = 0;
-  SDL_Texture* enlarged_from_ = nullptr;
-  bool enlarged_stale_ = true;
+  int scale_;
   ShownFrame frame_;
+  // The frame as it is on screen: scaled to the screen area, and uploaded once.
+  std::unique_ptr<FrameScaler> scaler_;
+  std::vector<std::uint8_t> picture_;
+  std::vector<std::uint8_t> scaled_from_;  // the frame the picture was made of
+  int scaled_width_ = 0;
+  SDL_Texture* picture_texture_ = nullptr;
+  bool picture_stale_ = true;
+  bool needs_present_ = true;
+
+  bool quit_ = false;
+  bool fullscreen_ = false;
+  SDL_Rect windowed_{};  // where the window was before it covered the screen by hand
+  bool overlay_on_ = false;
+  bool overlay_keys_ = true;  // the keys are listed until the overlay is first put away
+  SDL_Texture* overlay_texture_ = nullptr;
+  std::vector<std::string> overlay_lines_;
+  TextPicture overlay_;
+  // The overlay's speeds, measured over about a second.
+  std::uint64_t speed_frames_ = 0;
+  pc::Nanos speed_machine_start_ = 0;
+  std::uint64_t speed_wall_start_ = 0;
+  double shown_per_second_ = 0;
+  double speed_ = 0;
+
+  WindowStats stats_;
 };
 
 }  // namespace host

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/beam_view/beam_view_page.h"
-#include "host/scene_timeline.h"
+#include "host/core/scene_timeline.h"
 #include "host/trace_fan_out.h"
 #include "pc/machine.h"
 #include "pc/vga/vga.h"

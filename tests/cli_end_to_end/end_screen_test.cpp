@@ -28,8 +28,9 @@ void ExpectLastFrameShows(const cli_test::RecordedRun& run, const std::string& o
 
   host_test::TempDir dir;
   const std::size_t number = run.frames.size() - 1;
-  const auto shot = host_test::RunLatchwork(options + " --screenshot " + std::to_string(number) +
-                                            ":'" + (dir / "last.png") + "'");
+  const auto shot =
+      host_test::RunLatchwork(options + " --raw-stills --screenshot " + std::to_string(number) +
+                              ":'" + (dir / "last.png") + "'");
   ASSERT_EQ(shot.exit_code, run.process.exit_code) << shot.standard_error;
   const host_test::DecodedPng png = host_test::DecodePng(dir / "last.png");
   ASSERT_EQ(png.width, 720);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "driver/scenes.h"
-#include "host/audio_feed.h"
+#include "host/core/audio_feed.h"
 #include "recorded_run.h"
 #include "scene_timeline.h"
 

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "host/audio_feed.h"
+#include "host/core/audio_feed.h"
 #include "host/frame_hasher.h"
 #include "host/frame_log.h"
-#include "host/host_tick.h"
+#include "host/core/host_tick.h"
 #include "host/io_trace.h"
 #include "pc/gus/gf1.h"
 #include "pc/vga/vga.h"

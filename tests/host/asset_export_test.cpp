@@ -83,7 +83,13 @@ TEST(AssetExport, WritesEveryAssetIntoAFreshDirectory) {
                                {p.width / 3, p.height / 2},
                                {17, 90}}) {
       const std::uint8_t index = pixels[static_cast<std::size_t>(y * p.width + x)];
-      const auto want = Shown(p.palette, p.palette_offset, index);
+      // The mask shows as what it means, black and white; the others through their palettes.
+      const auto want =
+          p.pixels == Block::MaskBlock
+              ? std::array<std::uint8_t, 3>{index ? std::uint8_t{0xFF} : std::uint8_t{0},
+                                            index ? std::uint8_t{0xFF} : std::uint8_t{0},
+                                            index ? std::uint8_t{0xFF} : std::uint8_t{0}}
+              : Shown(p.palette, p.palette_offset, index);
       const std::size_t at = static_cast<std::size_t>(y * p.width + x) * 3;
       EXPECT_EQ((std::array{png.rgb[at], png.rgb[at + 1], png.rgb[at + 2]}), want)
           << "pixel " << x << "," << y << " colour " << int{index};

@@ -1,6 +1,6 @@
 // The sound on its way to the listeners: the card's other rates are brought to 44100 Hz by linear
 // interpolation whose result does not depend on how the card cut its output into chunks.
-#include "host/audio_feed.h"
+#include "host/core/audio_feed.h"
 
 #include <gtest/gtest.h>
 

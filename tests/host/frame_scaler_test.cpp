@@ -1,4 +1,4 @@
-#include "host/frame_scaler.h"
+#include "host/core/frame_scaler.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +46,24 @@ TEST(FrameScaler, AWholeMultipleRepeatsEachPixelWithoutBlending) {
         ASSERT_EQ(out[(std::size_t(y) * 640 + x) * 3 + c], rgb[(x / 2) * 3 + c]) << x << "," << y;
       }
     }
+  }
+}
+
+// A graphics frame at a whole multiple of its width takes a shorter way than other sizes; a frame
+// made three times as wide by tripling each pixel takes the long way to the same picture (each
+// output pixel covers copies of one pixel), so the two must agree bit for bit.
+TEST(FrameScaler, TheWholeMultipleWayGivesWhatTheGeneralWayGives) {
+  const auto rgb =
+      Frame(320, 400, [](int x, int y, int c) { return (x * 37 + y * 101 + c * 59) % 251; });
+  const auto tripled = Frame(
+      960, 400, [&](int x, int y, int c) { return rgb[(std::size_t(y) * 320 + x / 3) * 3 + c]; });
+  for (const Size to : {Size{640, 480}, Size{960, 720}, Size{320, 240}}) {
+    SCOPED_TRACE(testing::Message() << to.width << "x" << to.height);
+    host::FrameScaler scaler(to.width, to.height);
+    std::vector<std::uint8_t> short_way(scaler.out_bytes()), long_way(scaler.out_bytes());
+    scaler.Scale(320, 400, rgb, short_way.data());
+    scaler.Scale(960, 400, tripled, long_way.data());
+    EXPECT_EQ(short_way, long_way);
   }
 }
 

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "driver/end_screen.h"
-#include "host/audio_feed.h"
+#include "host/core/audio_feed.h"
 #include "host/video_export.h"
 #include "host_test_support.h"
 

@@ -55,7 +55,14 @@ TEST(WindowEnd, ADisplayThatGoesAwayEndsTheRunWithOneLineAndNothingKept) {
 }
 
 // Within a frame, give or take the time a process takes to close its window and exit; the sound
-// queued ahead (a tenth of a second or more) is not waited for.
+// queued ahead (a tenth of a second or more) is not waited for. A sanitized build takes its time
+// closing the window and the sound device, and is given more of it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr auto kStopsWithin = 1000ms;
+#else
+constexpr auto kStopsWithin = 250ms;
+#endif
+
 TEST(WindowEnd, ACtrlCInTheWindowStopsAtOnce) {
   if (host::FindOnPath("Xvfb").empty() || host::FindOnPath("xdotool").empty()) {
     GTEST_SKIP() << "Xvfb or xdotool is not installed";
@@ -69,8 +76,8 @@ TEST(WindowEnd, ACtrlCInTheWindowStopsAtOnce) {
   job.SignalGroup(SIGINT);
   ASSERT_TRUE(host_test::WaitUntil([&] { return job.HasEnded(); }, 5000ms));
   const auto took = std::chrono::steady_clock::now() - sent;
-  EXPECT_LT(took, 250ms) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
-                         << " ms";
+  EXPECT_LT(took, kStopsWithin)
+      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
   host_test::ExpectEnd(job, job.Wait(), 130, "stopped by SIGINT", dir.path(), {});
 }
 

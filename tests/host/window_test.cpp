@@ -138,7 +138,7 @@ TEST(Window, TheLastScreenStaysWithItsCursorBlinkingUntilAKeyOrAClose) {
     host::SessionHooks hooks;
     hooks.standard_output = [&](std::span<const std::uint8_t> b) { release.Wrote(b); };
     hooks.window_opened = [&] { release.Start(); };
-    hooks.frame_shown = [&](const host::ShownFrame& f) {
+    hooks.frame_shown = [&](const host::ShownFrame& f, const std::vector<std::uint8_t>&) {
       if (f.width != pc::FrameSink::kTextWidth) return;
       ++text_frames;
       const auto at = [&](int x, int line) { return &f.rgb[(std::size_t(line) * 720 + x) * 3]; };

@@ -13,7 +13,7 @@
 #include "host/output_target.h"
 #include "host/pending_file.h"
 #include "host/recording.h"
-#include "host/stop_switch.h"
+#include "host/core/stop_switch.h"
 
 namespace host {
 

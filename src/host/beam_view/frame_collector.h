@@ -13,7 +13,7 @@
 
 #include "host/beam_view/frame_view.h"
 #include "host/beam_view/port_decoder.h"
-#include "host/scene_timeline.h"
+#include "host/core/scene_timeline.h"
 #include "pc/io_bus.h"
 #include "pc/machine.h"
 #include "pc/vga/vga.h"

@@ -1,4 +1,4 @@
-#include "host/scene_timeline.h"
+#include "host/core/scene_timeline.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "host/frame_dispatch.h"
+#include "host/core/frame_dispatch.h"
 
 namespace host {
 

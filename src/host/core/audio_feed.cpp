@@ -1,4 +1,4 @@
-#include "host/audio_feed.h"
+#include "host/core/audio_feed.h"
 
 namespace host {
 

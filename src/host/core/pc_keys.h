@@ -2,10 +2,10 @@
 // (set 1) and the character, 0 for keys without one (arrows, function keys).
 #pragma once
 
-#include <SDL2/SDL_keyboard.h>
-
 #include <cstdint>
 #include <optional>
+
+#include "host/core/key_usage.h"
 
 namespace host {
 
@@ -15,6 +15,6 @@ struct PcKey {
   bool operator==(const PcKey&) const = default;
 };
 
-std::optional<PcKey> PcKeyFor(SDL_Scancode key, std::uint16_t modifiers);
+std::optional<PcKey> PcKeyFor(const KeyPress& press);
 
 }  // namespace host

@@ -1,7 +1,8 @@
-#include "host/frame_scaler.h"
+#include "host/core/frame_scaler.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace host {
@@ -88,6 +89,44 @@ void FrameScaler::Across(const Axis& axis, int height, const std::uint8_t* rgb, 
   }
 }
 
+// A whole multiple across (320 to 640, 960, ...) needs no blending across, only each pixel
+// repeated: the rows are blended down first, at the frame's own width, in 16-bit sums (a weight
+// times a byte, summed to 256 times a byte at most), then spread. The result is what the general
+// path gives, bit for bit, for a fraction of the work.
+template <int kTaps>
+void FrameScaler::DownThenRepeat(const Axis& down, int times, const std::uint8_t* rgb, int width,
+                                 std::uint8_t* out) {
+  const std::size_t in_values = std::size_t{3} * width;
+  const std::size_t out_values = std::size_t{3} * out_width_;
+  row_.resize(in_values);
+  for (int y = 0; y < out_height_; ++y) {
+    std::uint16_t w[kTaps];
+    const std::uint8_t* src[kTaps];
+    for (int k = 0; k < kTaps; ++k) {
+      w[k] = down.weights[std::size_t{kTaps} * y + k];
+      src[k] = rgb + in_values * (down.first[y] + k);
+    }
+    std::uint8_t* row = row_.data();
+    for (std::size_t i = 0; i < in_values; ++i) {
+      std::uint16_t sum = kWeightOne / 2;
+      for (int k = 0; k < kTaps; ++k) sum = static_cast<std::uint16_t>(sum + w[k] * src[k][i]);
+      row[i] = static_cast<std::uint8_t>(sum >> 8);
+    }
+    std::uint8_t* dst = out + out_values * y;
+    if (times == 2) {
+      for (int x = 0; x < width; ++x, dst += 6, row += 3) {
+        dst[0] = dst[3] = row[0];
+        dst[1] = dst[4] = row[1];
+        dst[2] = dst[5] = row[2];
+      }
+      continue;
+    }
+    for (int x = 0; x < width; ++x, row += 3) {
+      for (int k = 0; k < times; ++k, dst += 3) std::memcpy(dst, row, 3);
+    }
+  }
+}
+
 // Then down, a whole row of values at a time, which the compiler turns into vector code.
 template <int kTaps>
 void FrameScaler::Down(const Axis& axis, std::uint8_t* out) const {
@@ -109,6 +148,19 @@ void FrameScaler::Scale(int width, int height, std::span<const std::uint8_t> rgb
                         std::uint8_t* out) {
   const Axis& across = AxisFor(across_, width, out_width_);
   const Axis& down = AxisFor(down_, height, out_height_);
+  if (across.taps == 1 && out_width_ % width == 0) {
+    const int times = out_width_ / width;
+    switch (down.taps) {
+      case 1:
+        return DownThenRepeat<1>(down, times, rgb.data(), width, out);
+      case 2:
+        return DownThenRepeat<2>(down, times, rgb.data(), width, out);
+      case 3:
+        return DownThenRepeat<3>(down, times, rgb.data(), width, out);
+      default:
+        return DownThenRepeat<4>(down, times, rgb.data(), width, out);
+    }
+  }
   rows_.resize(std::size_t{3} * out_width_ * height);
   switch (across.taps) {
     case 1:

@@ -15,7 +15,9 @@ enum class StopReason : int {
   kWindowClosed,
   kFrameLimit,
   kDisplayLost,
-  kLastScreenClosed
+  kLastScreenClosed,
+  kQuit,     // the viewer's Escape, or its window closed: what was recorded is kept
+  kDropped,  // a run given up for another (a jump), nothing of it to keep
 };
 
 // Thrown on the machine's thread, through the program and Runtime::Execute, to the session.

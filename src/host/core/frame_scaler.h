@@ -36,6 +36,9 @@ class FrameScaler {
   template <int kTaps>
   void Across(const Axis& axis, int height, const std::uint8_t* rgb, int width);
   template <int kTaps>
+  void DownThenRepeat(const Axis& down, int times, const std::uint8_t* rgb, int width,
+                      std::uint8_t* out);
+  template <int kTaps>
   void Down(const Axis& axis, std::uint8_t* out) const;
 
   int out_width_;
@@ -43,6 +46,7 @@ class FrameScaler {
   std::vector<Axis> across_;
   std::vector<Axis> down_;
   std::vector<std::uint16_t> rows_;  // the frame's rows already taken to the output width
+  std::vector<std::uint8_t> row_;    // one row blended down, at the frame's width
 };
 
 }  // namespace host

@@ -9,9 +9,9 @@
 #include <set>
 #include <vector>
 
-#include "host/options.h"
-#include "host/scene_timeline.h"
-#include "host/stop_switch.h"
+#include "host/core/scene_timeline.h"
+#include "host/core/start_point.h"
+#include "host/core/stop_switch.h"
 #include "pc/machine.h"
 #include "pc/vga/vga.h"
 

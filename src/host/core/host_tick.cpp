@@ -1,4 +1,4 @@
-#include "host/host_tick.h"
+#include "host/core/host_tick.h"
 
 namespace host {
 

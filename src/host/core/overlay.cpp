@@ -1,0 +1,39 @@
+#include "host/core/overlay.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "host/core/viewer_keys.h"
+
+namespace host {
+
+std::vector<std::string> OverlayLines(const OverlayStatus& s, bool with_keys) {
+  std::vector<std::string> lines;
+  char line[96];
+  std::snprintf(line, sizeof line, "frame %" PRIu64 "  %s  %.2f s", s.frame, s.scene.c_str(),
+                static_cast<double>(s.machine_time) / pc::kNanosPerSecond);
+  lines.emplace_back(line);
+  std::snprintf(line, sizeof line, "%.1f frames/s shown  %.2fx", s.frames_shown_per_second,
+                s.speed);
+  lines.emplace_back(line);
+  std::string held;
+  for (const auto& [on, word] : {std::pair{s.paused, "paused"}, std::pair{s.muted, "muted"},
+                                 std::pair{s.beam_view, "beam view"}}) {
+    if (!on) continue;
+    if (!held.empty()) held += "  ";
+    held += word;
+  }
+  if (!held.empty()) lines.push_back(held);
+  if (with_keys) {
+    lines.emplace_back();
+    const std::string table = ViewerKeyTable();
+    for (std::size_t start = 0; start < table.size();) {
+      const std::size_t end = table.find('\n', start);
+      lines.push_back(table.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  return lines;
+}
+
+}  // namespace host

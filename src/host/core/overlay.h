@@ -1,0 +1,26 @@
+// What the viewer's overlay says: where the run is, how fast it goes, what the viewer holds back,
+// and, the first time it is shown, the viewer's keys. Only the words; a front end draws them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pc/clock.h"
+
+namespace host {
+
+struct OverlayStatus {
+  std::uint64_t frame = 0;
+  std::string scene;
+  pc::Nanos machine_time = 0;
+  double frames_shown_per_second = 0;
+  double speed = 0;  // machine time over real time
+  bool paused = false;
+  bool muted = false;
+  bool beam_view = false;
+};
+
+std::vector<std::string> OverlayLines(const OverlayStatus& status, bool with_keys);
+
+}  // namespace host

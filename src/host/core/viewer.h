@@ -1,0 +1,86 @@
+// The viewer's run: the intro played at the pace of a presentation clock, with the viewer's
+// commands (pause, step, mute, jumps between scenes, back to power-on) and the keys typed into
+// the PC. A jump runs the machine again from power-on, unseen, to the frame it lands on, with the
+// keys typed so far typed again at the same machine times: the run it lands in is the one that
+// was being watched. The front end calls Advance from its own loop; nothing here blocks or waits.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "host/core/playout_buffer.h"
+#include "host/core/presentation.h"
+#include "host/core/stepped_run.h"
+#include "host/core/viewer_keys.h"
+
+namespace host {
+
+// What the front end does for each run the viewer makes, on the thread that calls the viewer.
+class ViewerFrontEnd : public RunListener {
+ public:
+  // A new run, not yet started: its frames and sound go where the front end shows and keeps
+  // them.
+  virtual void Connect(Run& run) = 0;
+  // The run before it is given up: what it had sent on and was not yet shown or heard goes.
+  virtual void Dropped() = 0;
+};
+
+// The frame the front end has on screen, which the jumps count from.
+struct ShownPosition {
+  std::uint64_t frame = 0;
+  pc::Nanos time = 0;
+};
+
+class Viewer {
+ public:
+  // A scene that began less than this before the frame shown is left for the one before it by
+  // "previous", as a music player's previous goes to the track before in its first seconds.
+  static constexpr pc::Nanos kPreviousWithinNs = 2 * pc::kNanosPerSecond;
+
+  // `settings` as for a run from power-on (or from --start-at); `sound` may be null.
+  Viewer(RunSettings settings, ProgramFactory make_program, ProgramContextFactory make_context,
+         const StopSwitch& stop, Presentation& presentation, PlayoutBuffer* sound,
+         ViewerFrontEnd& front_end);
+
+  // Runs the machine as far as the presentation clock allows (its lead ahead of what is shown).
+  // False once the run is over.
+  bool Advance();
+
+  // Pause, step, mute, the jumps; the other commands are the front end's own.
+  void Command(ViewerCommand command, const ShownPosition& shown);
+  void TypeKey(PcKey key);
+
+  bool paused() const { return paused_; }
+  bool muted() const { return sound_ && sound_->muted(); }
+  Run& run() { return current_->run(); }
+  SteppedRun& stepped() { return *current_; }
+  // How many times the run was made again for a jump.
+  std::uint64_t jumps() const { return jumps_; }
+
+ private:
+  // Where a jump lands (no start point: power-on), and the keys that are typed again: those
+  // typed before the machine time where it lands.
+  struct Jump {
+    std::optional<StartPoint> start;
+    pc::Nanos keys_before = 0;
+  };
+  // None: nowhere to go (past the last scene).
+  std::optional<Jump> Target(ViewerCommand command, const ShownPosition& shown);
+  void JumpTo(const Jump& jump);
+  void MakeRun(const std::optional<StartPoint>& start, std::vector<TypedKey> keys);
+
+  RunSettings settings_;
+  ProgramFactory make_program_;
+  ProgramContextFactory make_context_;
+  const StopSwitch& stop_;
+  Presentation& presentation_;
+  PlayoutBuffer* sound_;
+  ViewerFrontEnd& front_end_;
+  std::unique_ptr<SteppedRun> current_;
+  bool paused_ = false;
+  std::uint64_t jumps_ = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,435 @@
+// The viewer's keys in a real window under Xvfb, typed with xdotool: Escape keeps what was
+// recorded, P pauses (machine time and sound stop with it), the period steps one frame, Page Down
+// lands on the next scene exactly as a plain run shows it, F12 writes the window's own picture,
+// Tab's overlay stays out of the still, F11 covers the screen with and without a window manager.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "driver/intro.h"
+#include "host/frame_log.h"
+#include "host/session.h"
+#include "host/video_export.h"
+#include "job.h"
+#include "xvfb.h"
+
+namespace {
+
+using host_test::Ended;
+using host_test::Job;
+using host_test::TempDir;
+using host_test::Xvfb;
+using namespace std::chrono_literals;
+
+bool Tools() {
+  return !host::FindOnPath("Xvfb").empty() && !host::FindOnPath("xdotool").empty() &&
+         !host::FindOnPath("xwd").empty();
+}
+
+// Types keys into the window (held down and let go, as a hand would).
+void Press(const std::string& keys) {
+  const std::string command =
+      "xdotool search --sync --onlyvisible --name '^LATCHWORK$' key --window %1 " + keys +
+      " >/dev/null 2>&1";
+  std::system(command.c_str());
+}
+
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+Geometry WindowGeometry() {
+  Geometry g;
+  FILE* pipe = ::popen(
+      "xdotool search --onlyvisible --name '^LATCHWORK$' getwindowgeometry --shell %1", "r");
+  char line[128];
+  while (pipe && std::fgets(line, sizeof line, pipe)) {
+    std::sscanf(line, "X=%d", &g.x);
+    std::sscanf(line, "Y=%d", &g.y);
+    std::sscanf(line, "WIDTH=%d", &g.width);
+    std::sscanf(line, "HEIGHT=%d", &g.height);
+  }
+  if (pipe) ::pclose(pipe);
+  return g;
+}
+
+// The X server's screen as RGB, read back with xwd (a 24- or 32-bit TrueColor dump).
+struct Screen {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+  const std::uint8_t* at(int x, int y) const { return &rgb[(std::size_t(y) * width + x) * 3]; }
+};
+
+std::uint32_t Big(const std::string& d, std::size_t at) {
+  return std::uint32_t(std::uint8_t(d[at])) << 24 | std::uint32_t(std::uint8_t(d[at + 1])) << 16 |
+         std::uint32_t(std::uint8_t(d[at + 2])) << 8 | std::uint8_t(d[at + 3]);
+}
+
+Screen Capture() {
+  TempDir dir;
+  std::system(("xwd -root -silent > '" + (dir / "screen.xwd") + "'").c_str());
+  const std::string d = host_test::ReadFile(dir / "screen.xwd");
+  Screen s;
+  if (d.size() < 100) return s;
+  const std::uint32_t header = Big(d, 0), bits = Big(d, 44), line = Big(d, 48),
+                      colours = Big(d, 76);
+  s.width = static_cast<int>(Big(d, 16));
+  s.height = static_cast<int>(Big(d, 20));
+  const std::size_t start = header + colours * 12, step = bits / 8;
+  s.rgb.resize(std::size_t(3) * s.width * s.height);
+  for (int y = 0; y < s.height; ++y) {
+    for (int x = 0; x < s.width; ++x) {
+      const std::size_t p = start + std::size_t(y) * line + x * step;  // B, G, R (, X)
+      std::uint8_t* out = &s.rgb[(std::size_t(y) * s.width + x) * 3];
+      out[0] = d[p + 2];
+      out[1] = d[p + 1];
+      out[2] = d[p];
+    }
+  }
+  return s;
+}
+
+// How many pixels of a `width` x `height` picture differ from the screen at (x0, y0).
+int Differences(const Screen& s, int x0, int y0, int width, int height,
+                const std::vector<std::uint8_t>& rgb, int from_y = 0) {
+  int differ = 0;
+  for (int y = from_y; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t* a = s.at(x0 + x, y0 + y);
+      const std::uint8_t* b = &rgb[(std::size_t(y) * width + x) * 3];
+      if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) ++differ;
+    }
+  }
+  return differ;
+}
+
+// The intro in the window of this process, with what it put up kept for the test, and a script
+// of keys typed from a thread of its own once the window is open.
+class WindowedIntro {
+ public:
+  struct Shown {
+    std::uint64_t frame;
+    pc::Nanos time;
+    std::uint64_t hash;
+  };
+
+  explicit WindowedIntro(host::Options options) : options_(std::move(options)) {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+  ~WindowedIntro() {
+    if (script_.joinable()) script_.join();
+  }
+
+  int Run(std::function<void(WindowedIntro&)> script) {
+    host::SessionHooks hooks;
+    hooks.standard_output = [](std::span<const std::uint8_t>) {};
+    hooks.window_opened = [&] { script_ = std::thread([this, script] { script(*this); }); };
+    hooks.frame_shown = [&](const host::ShownFrame& f, const std::vector<std::uint8_t>& picture) {
+      std::lock_guard lock(mutex_);
+      shown_.push_back({f.number, f.time, host::FrameHash(f.rgb)});
+      picture_ = picture;
+    };
+    return host::RunSession(
+        options_, [] { return std::make_unique<intro::Intro>(); }, hooks);
+  }
+
+  // From the script's thread.
+  bool WaitForFrames(std::size_t count, std::chrono::milliseconds limit = 10s) {
+    return host_test::WaitUntil(
+        [&] {
+          std::lock_guard lock(mutex_);
+          return shown_.size() >= count;
+        },
+        limit);
+  }
+  std::vector<Shown> shown() {
+    std::lock_guard lock(mutex_);
+    return shown_;
+  }
+  std::vector<std::uint8_t> picture() {
+    std::lock_guard lock(mutex_);
+    return picture_;
+  }
+
+ private:
+  host::Options options_;
+  std::thread script_;
+  std::mutex mutex_;
+  std::vector<Shown> shown_;
+  std::vector<std::uint8_t> picture_;
+};
+
+host::Options Windowed(const std::string& start_at) {
+  host::Options o;
+  o.start_at = host::StartPoint{start_at, 0};
+  return o;
+}
+
+// A WAV file whose header says what follows it; the seconds of sound it holds.
+double ValidWavSeconds(const std::string& path) {
+  const std::string wav = host_test::ReadFile(path);
+  EXPECT_GE(wav.size(), 44u);
+  if (wav.size() < 44) return 0;
+  const auto le = [&](std::size_t at) {
+    return std::uint32_t(std::uint8_t(wav[at])) | std::uint32_t(std::uint8_t(wav[at + 1])) << 8 |
+           std::uint32_t(std::uint8_t(wav[at + 2])) << 16 |
+           std::uint32_t(std::uint8_t(wav[at + 3])) << 24;
+  };
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
+  EXPECT_EQ(le(4), wav.size() - 8);
+  EXPECT_EQ(le(40), wav.size() - 44);
+  return static_cast<double>(wav.size() - 44) / (44100.0 * 4);
+}
+
+TEST(Viewer, EscapeStopsTheRunKeepsAValidWavAndSaysSo) {
+  if (!Tools()) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+  Xvfb x;
+  ASSERT_TRUE(x.running());
+  TempDir dir;
+  Job job({"--start-at", "plasma", "--wav", dir / "run.wav"}, {"SDL_AUDIODRIVER=dummy"});
+  ASSERT_EQ(std::system("timeout 10 xdotool search --sync --name LATCHWORK >/dev/null"), 0);
+  std::this_thread::sleep_for(1s);
+  Press("Escape");
+  const Ended end = job.Wait(5000ms);
+  host_test::ExpectEnd(job, end, 0, "kept " + (dir / "run.wav"), dir.path(), {"run.wav"});
+  EXPECT_EQ(host_test::LatchworkLines(end.standard_error), 1) << end.standard_error;
+  EXPECT_GT(ValidWavSeconds(dir / "run.wav"), 0.5);
+}
+
+TEST(Viewer, ClosingTheWindowDoesWhatEscapeDoes) {
+  if (!Tools()) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+  Xvfb x;
+  ASSERT_TRUE(x.running());
+  TempDir dir;
+  host::Options o = Windowed("lens");
+  o.wav_path = dir / "run.wav";
+  WindowedIntro intro(o);
+  const int code = intro.Run([](WindowedIntro& w) {
+    w.WaitForFrames(40);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_GT(ValidWavSeconds(dir / "run.wav"), 0.4);
+}
+
+// Machine time stops while paused, and with it the sound the WAV is made of: the WAV holds the
+// run's sound without a gap, as long as the machine time that passed, not as the wall's.
+TEST(Viewer, PauseHoldsThePictureAndTheSoundAndThePeriodStepsOneFrame) {
+  if (!Tools()) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+  Xvfb x;
+  ASSERT_TRUE(x.running());
+  TempDir dir;
+  host::Options o = Windowed("rotozoom");
+  o.wav_path = dir / "run.wav";
+  WindowedIntro intro(o);
+  std::uint64_t paused_at = 0, after_pause = 0, after_steps = 0;
+  const auto began = std::chrono::steady_clock::now();
+  const int code = intro.Run([&](WindowedIntro& w) {
+    w.WaitForFrames(30);
+    Press("p");
+    std::this_thread::sleep_for(300ms);  // the fade, and the frames already due
+    paused_at = w.shown().back().frame;
+    std::this_thread::sleep_for(1000ms);
+    after_pause = w.shown().back().frame;
+    Press("period");
+    std::this_thread::sleep_for(200ms);
+    Press("period");
+    std::this_thread::sleep_for(300ms);
+    after_steps = w.shown().back().frame;
+    Press("p");
+    w.WaitForFrames(w.shown().size() + 20);
+    Press("Escape");
+  });
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(after_pause, paused_at) << "no frame while paused";
+  EXPECT_EQ(after_steps, paused_at + 2) << "two steps, two frames";
+  const auto shown = intro.shown();
+  const double machine = (shown.back().time - shown.front().time) / 1e9;
+  const double wav = ValidWavSeconds(dir / "run.wav");
+  EXPECT_NEAR(wav, machine, 0.2) << "the machine's time, no gap";
+  EXPECT_LT(wav, wall - 1.0) << "the second of pause is not in it";
+}
+
+// The frame log of a plain run from power-on, frame by frame: scene and hash.
+std::map<std::uint64_t, std::pair<std::string, std::uint64_t>> PlainRun(std::uint64_t frames) {
+  TempDir dir;
+  const auto run = host_test::RunLatchwork("--stop-after-frames " + std::to_string(frames) +
+                                           " --frame-log '" + (dir / "log.jsonl") + "'");
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  std::map<std::uint64_t, std::pair<std::string, std::uint64_t>> log;
+  std::istringstream lines(host_test::ReadFile(dir / "log.jsonl"));
+  for (std::string line; std::getline(lines, line);) {
+    unsigned long long frame = 0, hash = 0;
+    char scene[32] = {};
+    std::sscanf(line.c_str(), "{\"frame\":%llu", &frame);
+    std::sscanf(line.c_str() + line.find("\"scene\":\""), "\"scene\":\"%31[a-z]", scene);
+    std::sscanf(line.c_str() + line.find("\"hash\":\""), "\"hash\":\"%llx", &hash);
+    log[frame] = {scene, hash};
+  }
+  return log;
+}
+
+TEST(Viewer, PageDownLandsOnTheNextSceneAsAPlainRunShowsIt) {
+  if (!Tools()) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+  const auto plain = PlainRun(1200);
+  std::uint64_t plasma = 0;
+  for (const auto& [frame, entry] : plain) {
+    if (entry.first == "plasma") {
+      plasma = frame;
+      break;
+    }
+  }
+  ASSERT_GT(plasma, 0u);
+  Xvfb x;
+  ASSERT_TRUE(x.running());
+  WindowedIntro intro(Windowed("rotozoom"));
+  const int code = intro.Run([&](WindowedIntro& w) {
+    w.WaitForFrames(20);
+    Press("Next");
+    host_test::WaitUntil([&] { return w.shown().back().frame >= plasma + 100; }, 10s);
+    Press("Escape");
+  });
+  EXPECT_EQ(code, 0);
+  const auto shown = intro.shown();
+  std::size_t first = 0;
+  while (first < shown.size() && shown[first].frame < plasma) ++first;
+  ASSERT_LT(first, shown.size());
+  EXPECT_EQ(shown[first].frame, plasma) << "the jump lands on the scene's first frame";
+  EXPECT_LT(shown[first - 1].frame, plasma - 100) << "and came from far before it";
+  int compared = 0;
+  for (std::size_t i = first; i < shown.size() && shown[i].frame < plasma + 100; ++i, ++compared) {
+    ASSERT_EQ(shown[i].hash, plain.at(shown[i].frame).second) << "frame " << shown[i].frame;
+  }
+  EXPECT_GT(compared, 90) << "nearly every frame of the hundred was shown";
+}
+
+// F12 writes the window's own picture: the pixels on the X server's screen, byte for byte, and
+// the overlay (Tab) over them is in the window only.
+TEST(Viewer, F12WritesThePictureOnScreenAndTheOverlayStaysOutOfIt) {
+  if (!Tools()) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+  Xvfb x;
+  ASSERT_TRUE(x.running());
+  TempDir dir;
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  WindowedIntro intro(Windowed("lens"));
+  Screen plain, with_overlay;
+  Geometry where;
+  std::vector<std::uint8_t> picture;
+  const int code = intro.Run([&](WindowedIntro& w) {
+    w.WaitForFrames(20);
+    Press("p");
+    std::this_thread::sleep_for(500ms);
+    where = WindowGeometry();
+    plain = Capture();
+    picture = w.picture();
+    Press("Tab F12");
+    std::this_thread::sleep_for(500ms);
+    with_overlay = Capture();
+    Press("Escape");
+  });
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(code, 0);
+  const auto shown = intro.shown();
+  char name[40];
+  std::snprintf(name, sizeof name, "latchwork-%06llu.png",
+                static_cast<unsigned long long>(shown.back().frame));
+  const auto png = host_test::DecodePng(dir / name);
+  ASSERT_EQ(png.width, 640) << name;
+  ASSERT_EQ(png.height, 480);
+  ASSERT_EQ(where.width, 640);
+  EXPECT_EQ(png.rgb, picture) << "the picture the window put up";
+  EXPECT_EQ(Differences(plain, where.x, where.y, 640, 480, png.rgb), 0) << "and the screen shows";
+  // The overlay covers the top left corner; the lower half is the picture still.
+  EXPECT_GT(Differences(with_overlay, where.x, where.y, 640, 100, png.rgb), 5000);
+  EXPECT_EQ(Differences(with_overlay, where.x, where.y, 640, 480, png.rgb, 300), 0);
+}
+
+// Without a window manager nobody carries out the fullscreen request: the window covers the
+// screen by itself, and shows the whole picture, not a magnified corner of it.
+TEST(Viewer, F11CoversTheScreenWithAndWithoutAWindowManager) {
+  if (!Tools()) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+  for (const bool manager : {false, true}) {
+    SCOPED_TRACE(manager ? "openbox" : "no window manager");
+    if (manager && host::FindOnPath("openbox").empty()) GTEST_SKIP() << "openbox is not installed";
+    Xvfb x;
+    ASSERT_TRUE(x.running());
+    pid_t openbox = 0;
+    if (manager) {
+      openbox = ::fork();
+      if (openbox == 0) {
+        ::freopen("/dev/null", "w", stderr);
+        ::execlp("openbox", "openbox", nullptr);
+        ::_exit(127);
+      }
+      std::this_thread::sleep_for(700ms);
+    }
+    WindowedIntro intro(Windowed("rotozoom"));
+    Geometry full, back;
+    Screen screen;
+    std::vector<std::uint8_t> picture;
+    const int code = intro.Run([&](WindowedIntro& w) {
+      w.WaitForFrames(10);
+      Press("p F11");
+      std::this_thread::sleep_for(1000ms);
+      Press("period");  // a frame put up afresh, at the new size
+      std::this_thread::sleep_for(300ms);
+      full = WindowGeometry();
+      screen = Capture();
+      picture = w.picture();
+      Press("alt+Return");
+      std::this_thread::sleep_for(700ms);
+      back = WindowGeometry();
+      Press("Escape");
+    });
+    if (openbox > 0) {
+      ::kill(openbox, SIGTERM);
+      ::waitpid(openbox, nullptr, 0);
+    }
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(full.width, 800);
+    EXPECT_EQ(full.height, 600);
+    ASSERT_EQ(picture.size(), std::size_t{800} * 600 * 3) << "the picture at the screen's size";
+    EXPECT_EQ(Differences(screen, 0, 0, 800, 600, picture), 0);
+    EXPECT_EQ(back.width, 640);
+    EXPECT_EQ(back.height, 480);
+  }
+}
+
+TEST(Viewer, StatsSayWhatTheWindowShowedAndWhatItCost) {
+  if (!Tools()) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+  Xvfb x;
+  ASSERT_TRUE(x.running());
+  const auto run = host_test::RunLatchwork("--stats --start-at lens --stop-after-frames 1100",
+                                           "SDL_AUDIODRIVER=dummy");
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  unsigned long long shown = 0, not_shown = 0, late = 0;
+  double cpu = -1;
+  const auto at = run.standard_error.find("latchwork: stats: ");
+  ASSERT_NE(at, std::string::npos) << run.standard_error;
+  ASSERT_EQ(std::sscanf(run.standard_error.c_str() + at,
+                        "latchwork: stats: %llu frames shown, %llu not shown, %llu late; ", &shown,
+                        &not_shown, &late),
+            3)
+      << run.standard_error;
+  const auto cpu_at = run.standard_error.find("; ", run.standard_error.find("late; ") + 6);
+  std::sscanf(run.standard_error.c_str() + cpu_at, "; %lf%%", &cpu);
+  // The lens begins near frame 924: some 170 frames to show.
+  EXPECT_GT(shown + not_shown, 150u);
+  EXPECT_LE(late, shown);
+  EXPECT_GT(cpu, 0);
+  EXPECT_NE(run.standard_error.find("audio underruns"), std::string::npos);
+}
+
+}  // namespace
