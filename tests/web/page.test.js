@@ -114,9 +114,25 @@ test('the start button plays the intro, paced by its sound', async () => {
   const { page, problems } = await openSite();
   await page.click('#start');
   await waitForStatus(page, () => window.latchwork.status().frame >= 70, 'no frames shown');
-  assert.equal(await page.evaluate(() => window.latchwork.clockSource), 'audio');
+  assert.equal(await page.evaluate(() => window.latchwork.withSound), true);
   assert.equal((await page.evaluate(() => window.latchwork.status())).scene, 'rotozoom');
   assert.equal(await page.$eval('#start', (b) => b.hidden), true);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('the viewer\'s keys: P pauses the picture, Page Down goes on to the next scene', async () => {
+  const { page, problems } = await openSite();
+  await page.click('#start');
+  await waitForStatus(page, () => window.latchwork.status().frame >= 10, 'no frames shown');
+  await page.keyboard.press('KeyP');
+  await waitForStatus(page, () => window.latchwork.status().paused, 'no pause');
+  const paused = (await page.evaluate(() => window.latchwork.status())).frame;
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  assert.ok((await page.evaluate(() => window.latchwork.status())).frame <= paused + 8);
+  await page.keyboard.press('KeyP');
+  await page.keyboard.press('PageDown');
+  await waitForStatus(page, () => window.latchwork.status().scene === 'plasma', 'no plasma');
   assert.deepEqual(problems, []);
   await page.close();
 });

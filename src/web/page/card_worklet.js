@@ -1,7 +1,8 @@
-// The sound card's stream in the page's audio thread. The page sends the 16-bit stereo samples as
-// the machine makes them; this plays them in order and tells the page, a few times a render
-// block, how many frames it has played, which is the clock the whole page runs by. When the
-// queue runs dry it plays silence and the count stands still.
+// The sound card's stream in the page's audio thread. The page sends chunks of 16-bit stereo
+// samples as it takes them from the run's playout buffer; this plays them in order and tells the
+// page every few render quanta how many frames it has played since it was last cleared, which
+// is the clock the whole page runs by. When the queue runs dry it plays silence and the count
+// stands still.
 function latchworkCardWorklet() {
   const kReportEvery = 4;  // render quanta of 128 frames: about 12 ms
 
@@ -11,11 +12,14 @@ function latchworkCardWorklet() {
       this.queue = [];
       this.at = 0;  // sample index into queue[0]
       this.played = 0;
+      this.epoch = 0;
       this.quanta = 0;
       this.port.onmessage = (event) => {
-        if (event.data === 'clear') {
+        if (event.data.clear !== undefined) {
           this.queue = [];
           this.at = 0;
+          this.played = 0;
+          this.epoch = event.data.clear;
         } else {
           this.queue.push(event.data);
         }
@@ -43,7 +47,7 @@ function latchworkCardWorklet() {
       right.fill(0, i);
       if (++this.quanta >= kReportEvery) {
         this.quanta = 0;
-        this.port.postMessage(this.played);
+        this.port.postMessage([this.epoch, this.played]);
       }
       return true;
     }
