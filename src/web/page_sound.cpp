@@ -17,8 +17,10 @@ constexpr std::uint64_t kChunkFrames = 1024;     // 23 ms
 // The worklet says how far it is every four render quanta; in between, it plays on.
 constexpr std::uint64_t kReportFrames = 4 * 128;
 
-EM_JS(void, SendToWorklet, (const std::int16_t* samples, int count),
-      { Module.latchworkPage.queueSound(HEAP16.subarray(samples >> 1, (samples >> 1) + count)); });
+// The worklet's output takes each channel as a block of floats, which it copies whole.
+EM_JS(void, SendToWorklet, (const float* planar, int frames), {
+  Module.latchworkPage.queueSound(HEAPF32.subarray(planar >> 2, (planar >> 2) + 2 * frames));
+});
 EM_JS(void, ClearWorklet, (), { Module.latchworkPage.clearSound(); });
 
 }  // namespace
@@ -38,7 +40,12 @@ void PageSound::Pump() {
     buffer_.Pull(chunk_);
     sent_.push_back({sent_frames_, frames, before, buffer_.frames_played() - before});
     sent_frames_ += frames;
-    SendToWorklet(chunk_.data(), static_cast<int>(chunk_.size()));
+    planar_.resize(2 * frames);
+    for (std::uint64_t i = 0; i < frames; ++i) {
+      planar_[i] = chunk_[2 * i] * (1.0f / 32768);
+      planar_[frames + i] = chunk_[2 * i + 1] * (1.0f / 32768);
+    }
+    SendToWorklet(planar_.data(), static_cast<int>(frames));
   }
 }
 

@@ -46,6 +46,7 @@ class PageSound : public pc::AudioSink, public host::Presentation {
 
   host::PlayoutBuffer buffer_;
   std::vector<std::int16_t> chunk_;
+  std::vector<float> planar_;  // the chunk as the worklet takes it: all left, then all right
   std::deque<Sent> sent_;
   std::uint64_t sent_frames_ = 0;
   std::uint64_t worklet_played_ = 0;

@@ -1,5 +1,5 @@
-// The sound card's stream in the page's audio thread. The page sends chunks of 16-bit stereo
-// samples as it takes them from the run's playout buffer; this plays them in order and tells the
+// The sound card's stream in the page's audio thread. The page sends chunks of samples as it
+// takes them from the run's playout buffer, as floats, a chunk's left channel before its right; this plays them in order and tells the
 // page every few render quanta how many frames it has played since it was last cleared, which
 // is the clock the whole page runs by. When the queue runs dry it plays silence and the count
 // stands still.
@@ -10,7 +10,7 @@ function latchworkCardWorklet() {
     constructor() {
       super();
       this.queue = [];
-      this.at = 0;  // sample index into queue[0]
+      this.at = 0;  // frame index into queue[0]
       this.played = 0;
       this.epoch = 0;
       this.quanta = 0;
@@ -31,13 +31,13 @@ function latchworkCardWorklet() {
       let i = 0;
       while (i < left.length && this.queue.length > 0) {
         const chunk = this.queue[0];
-        while (i < left.length && this.at < chunk.length) {
-          left[i] = chunk[this.at] / 32768;
-          right[i] = chunk[this.at + 1] / 32768;
-          this.at += 2;
-          i += 1;
-        }
-        if (this.at >= chunk.length) {
+        const frames = chunk.length / 2;
+        const n = Math.min(left.length - i, frames - this.at);
+        left.set(chunk.subarray(this.at, this.at + n), i);
+        right.set(chunk.subarray(frames + this.at, frames + this.at + n), i);
+        this.at += n;
+        i += n;
+        if (this.at >= frames) {
           this.queue.shift();
           this.at = 0;
         }

@@ -16,7 +16,7 @@
 
   const $ = (id) => document.getElementById(id);
   const canvas = $('picture');
-  const context2d = canvas.getContext('2d', { alpha: false });
+  const context2d = canvas.getContext('2d', { alpha: false, desynchronized: true });
   const overlayCanvas = $('overlay');
   const overlay2d = overlayCanvas.getContext('2d');
   const startButton = $('start');
