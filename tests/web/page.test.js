@@ -56,6 +56,13 @@ async function openSite(query = '') {
   return opened;
 }
 
+// The page at `query`, playing: the start button pressed.
+async function playSite(query = '') {
+  const opened = await openSite(query);
+  await opened.page.click('#start');
+  return opened;
+}
+
 async function waitForStatus(page, until, what, timeout = 30000) {
   await page.waitForFunction(until, { timeout, polling: 50 }).catch(async () => {
     const s = await page.evaluate(() => window.latchwork.status());
@@ -111,8 +118,7 @@ test('the fast run makes the native frames and sound, and leaves frame 700 as th
 });
 
 test('the start button plays the intro, paced by its sound', async () => {
-  const { page, problems } = await openSite();
-  await page.click('#start');
+  const { page, problems } = await playSite();
   await waitForStatus(page, () => window.latchwork.status().frame >= 70, 'no frames shown');
   assert.equal(await page.evaluate(() => window.latchwork.withSound), true);
   assert.equal((await page.evaluate(() => window.latchwork.status())).scene, 'rotozoom');
@@ -122,8 +128,7 @@ test('the start button plays the intro, paced by its sound', async () => {
 });
 
 test('the viewer\'s keys: P pauses the picture, Page Down goes on to the next scene', async () => {
-  const { page, problems } = await openSite();
-  await page.click('#start');
+  const { page, problems } = await playSite();
   await waitForStatus(page, () => window.latchwork.status().frame >= 10, 'no frames shown');
   await page.keyboard.press('KeyP');
   await waitForStatus(page, () => window.latchwork.status().paused, 'no pause');
@@ -138,8 +143,7 @@ test('the viewer\'s keys: P pauses the picture, Page Down goes on to the next sc
 });
 
 test('Space in the scroller ends it, and the end screen follows, as in the window', async () => {
-  const { page, problems } = await openSite('?start=scroller');
-  await page.click('#start');
+  const { page, problems } = await playSite('?start=scroller');
   await waitForStatus(page, () => window.latchwork.status().frame > 0 &&
                       window.latchwork.status().scene === 'scroller', 'no scroller');
   await page.keyboard.press('Space');
