@@ -82,9 +82,8 @@ std::vector<std::string> FfmpegArguments(VideoFormat format, int scale, const st
       // The frames arrive already at the picture's size and shape. Their RGB becomes YUV by the
       // BT.601 matrix in the limited range, and the stream says so, so that a player turns it
       // back into the window's colours rather than guess (and guess BT.709 for a large picture).
-      "-vf", "scale=out_color_matrix=bt601:out_range=tv,setsar=1", "-aspect", "4:3",
-      "-colorspace", "smpte170m", "-color_range", "tv", "-color_primaries", "bt709",
-      "-color_trc", "iec61966-2-1"};
+      "-vf", "scale=out_color_matrix=bt601:out_range=tv,setsar=1", "-aspect", "4:3", "-colorspace",
+      "smpte170m", "-color_range", "tv", "-color_primaries", "bt709", "-color_trc", "iec61966-2-1"};
   if (format == VideoFormat::kWebm) {
     args.insert(args.end(),
                 {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8",        "-row-mt",

@@ -123,7 +123,7 @@ std::unique_ptr<Window> Window::Open(bool fullscreen, int scale, std::string& er
   auto result = std::unique_ptr<Window>(new Window(window, renderer, scale));
   result->frame_.rgb.assign(pc::FrameSink::kRgbBytes, 0);
   if (fullscreen) result->SetFullscreen(true);
-  result->Show();
+  result->Show(nullptr);
   return result;
 }
 
@@ -160,8 +160,12 @@ WindowEnd Window::Run(
         needs_present_ = true;
       }
     }
+    if (control.beam_picture() && control.beam_pictures() != beam_shown_) {
+      beam_shown_ = control.beam_pictures();
+      picture_stale_ = needs_present_ = true;
+    }
     UpdateOverlay(control, presented);
-    if (needs_present_) Show();
+    if (needs_present_) Show(control.beam_picture());
     if (DisplayLost()) return WindowEnd::kDisplayLost;
     if (took && shown) shown(frame_, picture_);
     SDL_WaitEventTimeout(nullptr, kLookIntervalMs);
@@ -218,6 +222,10 @@ bool Window::HandleKey(const SDL_KeyboardEvent& key, RunControl& control) {
       break;
     case ViewerCommand::kStill:
       WriteStill();
+      break;
+    case ViewerCommand::kBeamView:
+      control.Command(*command, frame_);
+      picture_stale_ = needs_present_ = true;
       break;
     default:
       control.Command(*command, frame_);
@@ -290,7 +298,7 @@ SDL_Rect Window::ScreenArea() const {
   return area;
 }
 
-void Window::ScalePicture() {
+void Window::ScalePicture(const BeamPicture* beam) {
   const SDL_Rect area = ScreenArea();
   if (area.w <= 0 || area.h <= 0) return;
   if (!scaler_ || scaler_->out_width() != area.w || scaler_->out_height() != area.h) {
@@ -302,9 +310,15 @@ void Window::ScalePicture() {
     picture_stale_ = true;
   }
   if (!picture_stale_ || picture_texture_ == nullptr) return;
-  scaler_->Scale(frame_.width, frame_.height, frame_.rgb, picture_.data());
-  scaled_from_ = frame_.rgb;
-  scaled_width_ = frame_.width;
+  if (beam) {
+    // The frame inside its raster, in the screen area as the frame would be.
+    scaler_->Scale(beam->width, beam->height, beam->rgb, picture_.data());
+    scaled_width_ = 0;
+  } else {
+    scaler_->Scale(frame_.width, frame_.height, frame_.rgb, picture_.data());
+    scaled_from_ = frame_.rgb;
+    scaled_width_ = frame_.width;
+  }
   SDL_UpdateTexture(picture_texture_, nullptr, picture_.data(), area.w * 3);
   picture_stale_ = false;
 }
@@ -332,6 +346,7 @@ void Window::UpdateOverlay(const RunControl& control, pc::Nanos presented) {
   status.speed = speed_;
   status.paused = control.paused();
   status.muted = control.muted();
+  status.beam_view = control.beam_picture() != nullptr;
   std::vector<std::string> lines = OverlayLines(status, overlay_keys_);
   if (lines == overlay_lines_ && overlay_texture_) return;
   overlay_lines_ = std::move(lines);
@@ -346,8 +361,8 @@ void Window::UpdateOverlay(const RunControl& control, pc::Nanos presented) {
   needs_present_ = true;
 }
 
-void Window::Show() {
-  ScalePicture();
+void Window::Show(const BeamPicture* beam) {
+  ScalePicture(beam);
   const SDL_Rect area = ScreenArea();
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/beam_view/beam_picture.h"
 #include "host/core/frame_scaler.h"
 #include "host/core/key_usage.h"
 #include "host/core/overlay.h"
@@ -34,6 +35,10 @@ class RunControl {
   virtual void TypeKey(PcKey key) = 0;
   virtual bool paused() const = 0;
   virtual bool muted() const = 0;
+  // While the beam view is on (B): its latest frame, and a count that moves with each new one;
+  // null while it is off.
+  virtual const BeamPicture* beam_picture() const = 0;
+  virtual std::uint64_t beam_pictures() const = 0;
 };
 
 // How the window's loop ended.
@@ -74,9 +79,9 @@ class Window {
   bool HandleKey(const SDL_KeyboardEvent& key, RunControl& control);
   void SetFullscreen(bool on);
   void WriteStill();
-  void ScalePicture();
+  void ScalePicture(const BeamPicture* beam);
   void UpdateOverlay(const RunControl& control, pc::Nanos presented);
-  void Show();
+  void Show(const BeamPicture* beam);
   SDL_Rect ScreenArea() const;
 
   SDL_Window* window_;
@@ -88,6 +93,7 @@ class Window {
   std::vector<std::uint8_t> picture_;
   std::vector<std::uint8_t> scaled_from_;  // the frame the picture was made of
   int scaled_width_ = 0;
+  std::uint64_t beam_shown_ = 0;  // the beam view's picture on screen, by its count
   SDL_Texture* picture_texture_ = nullptr;
   bool picture_stale_ = true;
   bool needs_present_ = true;

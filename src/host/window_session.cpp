@@ -8,6 +8,8 @@
 #include <cstdlib>
 
 #include "host/audio_out.h"
+#include "host/beam_view/beam_picture.h"
+#include "host/beam_view/frame_collector.h"
 #include "host/core/viewer.h"
 #include "host/display_loss.h"
 #include "host/frame_slot.h"
@@ -42,6 +44,7 @@ class WindowRun : public ViewerFrontEnd, public RunControl {
 
   void Connect(Run& run) override {
     run_ = &run;
+    if (beam_view_) WatchBeam(run);
     frames_.WatchScenes(&run.scenes());
     run.frames().Add(&frames_);
     if (audio_) run.audio().Add(audio_);
@@ -51,12 +54,12 @@ class WindowRun : public ViewerFrontEnd, public RunControl {
         [](std::span<const std::uint8_t> b) { std::fwrite(b.data(), 1, b.size(), stderr); });
   }
   void Dropped() override {
+    collector_.reset();  // its run is gone
     frames_.Clear();
     if (audio_) audio_->Flush();
   }
   void RunStarted(pc::Machine& machine, pc::Nanos time) override {
     recordings_.RunStarted(machine, time);
-    presentation_.Rebase(time);
   }
   void ProgramEnded(pc::Machine& machine) override { recordings_.ProgramEnded(machine); }
 
@@ -64,14 +67,47 @@ class WindowRun : public ViewerFrontEnd, public RunControl {
     if (!over_) over_ = !viewer_->Advance();
   }
   void Command(ViewerCommand command, const ShownFrame& shown) override {
+    if (command == ViewerCommand::kBeamView) {
+      beam_view_ = !beam_view_;
+      if (beam_view_) {
+        WatchBeam(*run_);
+      } else {
+        StopWatchingBeam(*run_);
+      }
+      return;
+    }
     viewer_->Command(command, {shown.number, shown.time});
     over_ = false;
   }
+  const BeamPicture* beam_picture() const override {
+    return beam_view_ && beam_pictures_ > 0 ? &beam_picture_ : nullptr;
+  }
+  std::uint64_t beam_pictures() const override { return beam_pictures_; }
   void TypeKey(PcKey key) override { viewer_->TypeKey(key); }
   bool paused() const override { return viewer_->paused(); }
   bool muted() const override { return viewer_->muted(); }
 
  private:
+  // Every frame from now on, as the beam view's pages see it; drawn as it is handed over (a
+  // frame late, once its last access is known), on the machine's turn.
+  void WatchBeam(Run& run) {
+    collector_ = std::make_unique<FrameCollector>([](std::uint64_t) { return true; },
+                                                  [this](FrameView& view) {
+                                                    beam_picture_ = DrawBeamPicture(view);
+                                                    ++beam_pictures_;
+                                                  });
+    collector_->WatchScenes(&run.scenes());
+    collector_->Connect(run.machine());
+    run.machine().SetIoTrace(collector_.get());
+    run.frames().Add(collector_.get());
+  }
+  void StopWatchingBeam(Run& run) {
+    if (!collector_) return;
+    run.machine().SetIoTrace(nullptr);
+    run.frames().Remove(collector_.get());
+    collector_.reset();
+  }
+
   RecordingListener recordings_;
   const SessionHooks& hooks_;
   FrameSlot& frames_;
@@ -80,6 +116,10 @@ class WindowRun : public ViewerFrontEnd, public RunControl {
   Viewer* viewer_ = nullptr;
   Run* run_ = nullptr;
   bool over_ = false;
+  bool beam_view_ = false;
+  std::unique_ptr<FrameCollector> collector_;
+  BeamPicture beam_picture_;
+  std::uint64_t beam_pictures_ = 0;
 };
 
 // Processor time of the whole process, user and system.

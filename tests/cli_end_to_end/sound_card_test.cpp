@@ -41,28 +41,8 @@ TEST(WithoutSoundCard, SameScenesSamePicturesSameEnd) {
   EXPECT_EQ(a.back(), b.back());
 }
 
-struct Wav {
-  std::uint32_t rate_hz = 0;
-  std::vector<std::int16_t> samples;  // left and right in turn
-};
-
-Wav ParseWav(const std::string& file) {
-  Wav wav;
-  const auto u32 = [&file](std::size_t at) {
-    std::uint32_t v = 0;
-    std::memcpy(&v, file.data() + at, 4);
-    return v;
-  };
-  for (std::size_t at = 12; at + 8 <= file.size(); at += 8 + u32(at + 4)) {
-    const std::string id = file.substr(at, 4);
-    if (id == "fmt ") wav.rate_hz = u32(at + 12);
-    if (id == "data") {
-      wav.samples.resize(std::min<std::size_t>(u32(at + 4), file.size() - at - 8) / 2);
-      std::memcpy(wav.samples.data(), file.data() + at + 8, wav.samples.size() * 2);
-    }
-  }
-  return wav;
-}
+using host_test::ParseWav;
+using host_test::Wav;
 
 TEST(WavRecording, SoundFromTheFirstSceneOnAndAsLongAsTheRun) {
   const cli_test::RecordedRun& run = cli_test::RunWithCard();

@@ -134,3 +134,31 @@ TEST(FirstUse, VideosSayHowTheirColoursAreEncoded) {
 }
 
 }  // namespace
+
+namespace {
+
+// The README's pictures of the scenes are what the commands it shows make, byte for byte.
+TEST(FirstUse, TheReadmesPicturesAreWhatItsCommandsMake) {
+  const std::string readme = host_test::ReadFile(LATCHWORK_SOURCE_DIR "/README.md");
+  const std::regex shot("--screenshot ([0-9]+):docs/([a-z_]+\\.png)");
+  TempDir dir;
+  int compared = 0;
+  std::string arguments;
+  for (auto it = std::sregex_iterator(readme.begin(), readme.end(), shot);
+       it != std::sregex_iterator(); ++it) {
+    arguments += " --screenshot " + (*it)[1].str() + ":'" + (dir / (*it)[2].str()) + "'";
+  }
+  ASSERT_FALSE(arguments.empty());
+  const auto run = host_test::RunLatchwork(arguments);
+  ASSERT_EQ(run.exit_code, 0) << run.standard_error;
+  for (auto it = std::sregex_iterator(readme.begin(), readme.end(), shot);
+       it != std::sregex_iterator(); ++it, ++compared) {
+    const std::string name = (*it)[2].str();
+    SCOPED_TRACE(name);
+    EXPECT_EQ(host_test::ReadFile(dir / name),
+              host_test::ReadFile(LATCHWORK_SOURCE_DIR "/docs/" + name));
+  }
+  EXPECT_EQ(compared, 5) << "four scenes and the end screen";
+}
+
+}  // namespace

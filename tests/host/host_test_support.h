@@ -4,8 +4,10 @@
 #include <png.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -93,6 +95,30 @@ inline DecodedPng DecodePng(const std::string& path) {
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(f);
   return result;
+}
+
+// A 16-bit stereo WAV file's rate and samples, read by its chunks.
+struct Wav {
+  std::uint32_t rate_hz = 0;
+  std::vector<std::int16_t> samples;  // left and right in turn
+};
+
+inline Wav ParseWav(const std::string& file) {
+  Wav wav;
+  const auto u32 = [&file](std::size_t at) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, file.data() + at, 4);
+    return v;
+  };
+  for (std::size_t at = 12; at + 8 <= file.size(); at += 8 + u32(at + 4)) {
+    const std::string id = file.substr(at, 4);
+    if (id == "fmt ") wav.rate_hz = u32(at + 12);
+    if (id == "data") {
+      wav.samples.resize(std::min<std::size_t>(u32(at + 4), file.size() - at - 8) / 2);
+      std::memcpy(wav.samples.data(), file.data() + at + 8, wav.samples.size() * 2);
+    }
+  }
+  return wav;
 }
 
 }  // namespace host_test

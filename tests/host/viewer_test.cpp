@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -172,20 +173,21 @@ host::Options Windowed(const std::string& start_at) {
   return o;
 }
 
-// A WAV file whose header says what follows it; the seconds of sound it holds.
+// A WAV file whose header says what follows it (a run stopped part way completes it); the
+// seconds of sound it holds.
 double ValidWavSeconds(const std::string& path) {
-  const std::string wav = host_test::ReadFile(path);
-  EXPECT_GE(wav.size(), 44u);
-  if (wav.size() < 44) return 0;
-  const auto le = [&](std::size_t at) {
-    return std::uint32_t(std::uint8_t(wav[at])) | std::uint32_t(std::uint8_t(wav[at + 1])) << 8 |
-           std::uint32_t(std::uint8_t(wav[at + 2])) << 16 |
-           std::uint32_t(std::uint8_t(wav[at + 3])) << 24;
-  };
-  EXPECT_EQ(wav.substr(0, 4), "RIFF");
-  EXPECT_EQ(le(4), wav.size() - 8);
-  EXPECT_EQ(le(40), wav.size() - 44);
-  return static_cast<double>(wav.size() - 44) / (44100.0 * 4);
+  const std::string file = host_test::ReadFile(path);
+  EXPECT_GE(file.size(), 44u);
+  if (file.size() < 44) return 0;
+  std::uint32_t riff = 0, data = 0;
+  std::memcpy(&riff, file.data() + 4, 4);
+  std::memcpy(&data, file.data() + 40, 4);
+  EXPECT_EQ(file.substr(0, 4), "RIFF");
+  EXPECT_EQ(riff, file.size() - 8);
+  EXPECT_EQ(data, file.size() - 44);
+  const host_test::Wav wav = host_test::ParseWav(file);
+  EXPECT_EQ(wav.rate_hz, 44100u);
+  return static_cast<double>(wav.samples.size()) / 2 / 44100.0;
 }
 
 TEST(Viewer, EscapeStopsTheRunKeepsAValidWavAndSaysSo) {
@@ -430,6 +432,41 @@ TEST(Viewer, StatsSayWhatTheWindowShowedAndWhatItCost) {
   EXPECT_LE(late, shown);
   EXPECT_GT(cpu, 0);
   EXPECT_NE(run.standard_error.find("audio underruns"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// B lays the frame inside its raster, with a mark where each access was: the right of the
+// picture is the horizontal blanking and retrace (dark but for marks), the bottom the vertical.
+TEST(Viewer, BShowsTheFrameInsideItsRasterWithTheMarks) {
+  if (!Tools()) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+  Xvfb x;
+  ASSERT_TRUE(x.running());
+  WindowedIntro intro(Windowed("scroller"));
+  std::vector<std::uint8_t> plain, beam;
+  const int code = intro.Run([&](WindowedIntro& w) {
+    w.WaitForFrames(20);
+    plain = w.picture();
+    Press("b");
+    std::this_thread::sleep_for(600ms);
+    beam = w.picture();
+    Press("Escape");
+  });
+  EXPECT_EQ(code, 0);
+  ASSERT_EQ(beam.size(), plain.size());
+  // The blanking's columns, right of the 640 displayed dots of 800: 512 and on of 640.
+  int dark = 0, lit = 0;
+  for (int y = 0; y < 420; ++y) {
+    for (int x = 530; x < 560; ++x) {
+      const std::uint8_t* b = &beam[(std::size_t(y) * 640 + x) * 3];
+      (std::max({b[0], b[1], b[2]}) < 0x40 ? dark : lit)++;
+    }
+  }
+  EXPECT_GT(dark, lit * 4) << "blanking, with a few marks";
+  EXPECT_GT(lit, 0) << "the marks of the accesses made in the horizontal retrace";
+  EXPECT_NE(beam, plain);
 }
 
 }  // namespace

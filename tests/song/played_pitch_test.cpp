@@ -22,29 +22,13 @@ constexpr double kRowSeconds = 6.0 / 53;  // speed 6 at 53 ticks a second
 constexpr std::size_t kBassChannel = 4;
 constexpr std::uint8_t kBassSample = 4;
 
-struct Wav {
-  double rate_hz = 0;
-  std::vector<double> mono;  // left and right averaged
-};
-
-Wav ReadWav(const std::string& file) {
-  Wav wav;
-  const auto u32 = [&file](std::size_t at) {
-    std::uint32_t v = 0;
-    std::memcpy(&v, file.data() + at, 4);
-    return v;
-  };
-  for (std::size_t at = 12; at + 8 <= file.size(); at += 8 + u32(at + 4)) {
-    const std::string id = file.substr(at, 4);
-    if (id == "fmt ") wav.rate_hz = u32(at + 12);
-    if (id != "data") continue;
-    const std::size_t frames = std::min<std::size_t>(u32(at + 4), file.size() - at - 8) / 4;
-    std::vector<std::int16_t> pcm(2 * frames);
-    std::memcpy(pcm.data(), file.data() + at + 8, pcm.size() * 2);
-    for (std::size_t i = 0; i < frames; ++i)
-      wav.mono.push_back(0.5 * (pcm[2 * i] + pcm[2 * i + 1]));
+// The sound with left and right averaged.
+std::vector<double> Mono(const host_test::Wav& wav) {
+  std::vector<double> mono(wav.samples.size() / 2);
+  for (std::size_t i = 0; i < mono.size(); ++i) {
+    mono[i] = 0.5 * (wav.samples[2 * i] + wav.samples[2 * i + 1]);
   }
-  return wav;
+  return mono;
 }
 
 TEST(PlayedPitch, TheBassFirstNoteSoundsAsWritten) {
@@ -60,20 +44,20 @@ TEST(PlayedPitch, TheBassFirstNoteSoundsAsWritten) {
   const auto run = host_test::RunLatchwork("--headless --stop-after-frames 140 --wav '" +
                                            (dir / "song.wav") + "'");
   ASSERT_EQ(run.exit_code, 0) << run.standard_error;
-  const Wav wav = ReadWav(host_test::ReadFile(dir / "song.wav"));
-  ASSERT_EQ(wav.rate_hz, 44100);
+  const host_test::Wav wav = host_test::ParseWav(host_test::ReadFile(dir / "song.wav"));
+  ASSERT_EQ(wav.rate_hz, 44100u);
+  const std::vector<double> mono = Mono(wav);
 
   // The card is silent until the first row; the second bass note comes on row 8. From row 2 on
   // the kick that opens the bar has died away.
   const auto onset = static_cast<std::size_t>(
-      std::find_if(wav.mono.begin(), wav.mono.end(), [](double v) { return v != 0; }) -
-      wav.mono.begin());
+      std::find_if(mono.begin(), mono.end(), [](double v) { return v != 0; }) - mono.begin());
   const auto at = [&](double seconds) {
-    return std::min(wav.mono.size(), onset + static_cast<std::size_t>(seconds * wav.rate_hz));
+    return std::min(mono.size(), onset + static_cast<std::size_t>(seconds * wav.rate_hz));
   };
   const std::span<const double> note(
-      wav.mono.begin() + static_cast<std::ptrdiff_t>(at(2 * kRowSeconds)),
-      wav.mono.begin() + static_cast<std::ptrdiff_t>(at(8 * kRowSeconds - 0.01)));
+      mono.begin() + static_cast<std::ptrdiff_t>(at(2 * kRowSeconds)),
+      mono.begin() + static_cast<std::ptrdiff_t>(at(8 * kRowSeconds - 0.01)));
   ASSERT_GT(note.size(), wav.rate_hz / 2);
 
   // A band of three semitones either way: wide enough to show a note a semitone off.

@@ -1,6 +1,7 @@
 #include "host/core/frame_scaler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -114,11 +115,18 @@ void FrameScaler::DownThenRepeat(const Axis& down, int times, const std::uint8_t
     }
     std::uint8_t* dst = out + out_values * y;
     if (times == 2) {
-      for (int x = 0; x < width; ++x, dst += 6, row += 3) {
-        dst[0] = dst[3] = row[0];
-        dst[1] = dst[4] = row[1];
-        dst[2] = dst[5] = row[2];
+      static_assert(std::endian::native == std::endian::little, "R, G, B in the low bytes");
+      // Both copies of a pixel in one eight-byte store, whose last two bytes the next pixel's
+      // store writes over; the row's last pixel is written byte by byte, not to pass its end.
+      for (int x = 0; x + 1 < width; ++x, dst += 6, row += 3) {
+        const std::uint64_t pixel =
+            row[0] | std::uint64_t{row[1]} << 8 | std::uint64_t{row[2]} << 16;
+        const std::uint64_t both = pixel | pixel << 24;
+        std::memcpy(dst, &both, sizeof both);
       }
+      dst[0] = dst[3] = row[0];
+      dst[1] = dst[4] = row[1];
+      dst[2] = dst[5] = row[2];
       continue;
     }
     for (int x = 0; x < width; ++x, row += 3) {

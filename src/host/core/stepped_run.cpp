@@ -33,6 +33,8 @@ bool SteppedRun::RunUntil(pc::Nanos until) {
 
 void SteppedRun::RunStarted(pc::Machine& machine, pc::Nanos time) {
   listener_.RunStarted(machine, time);
+  // The front end's clock goes on from here now: back to it at the next tick, for a new `until`.
+  until_ = 0;
 }
 
 void SteppedRun::ProgramEnded(pc::Machine& machine) {

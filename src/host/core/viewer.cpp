@@ -29,8 +29,13 @@ void Viewer::MakeRun(const std::optional<StartPoint>& start, std::vector<TypedKe
   settings.script.start_at = start;
   settings.replayed_keys = std::move(keys);
   current_ =
-      std::make_unique<SteppedRun>(settings, make_program_, make_context_, stop_, front_end_);
+      std::make_unique<SteppedRun>(settings, make_program_, make_context_, stop_, listener());
   front_end_.Connect(current_->run());
+}
+
+void Viewer::RunStarted(pc::Machine& machine, pc::Nanos time) {
+  presentation_.Rebase(time);
+  front_end_.RunStarted(machine, time);
 }
 
 bool Viewer::Advance() {

@@ -17,7 +17,8 @@
 
 namespace host {
 
-// What the front end does for each run the viewer makes, on the thread that calls the viewer.
+// What the front end does for each run the viewer makes, on the thread that calls the viewer
+// (the presentation has been rebased to a run's start when RunStarted reaches it).
 class ViewerFrontEnd : public RunListener {
  public:
   // A new run, not yet started: its frames and sound go where the front end shows and keeps
@@ -33,7 +34,7 @@ struct ShownPosition {
   pc::Nanos time = 0;
 };
 
-class Viewer {
+class Viewer : private RunListener {
  public:
   // A scene that began less than this before the frame shown is left for the one before it by
   // "previous", as a music player's previous goes to the track before in its first seconds.
@@ -70,6 +71,11 @@ class Viewer {
   std::optional<Jump> Target(ViewerCommand command, const ShownPosition& shown);
   void JumpTo(const Jump& jump);
   void MakeRun(const std::optional<StartPoint>& start, std::vector<TypedKey> keys);
+  RunListener& listener() { return *this; }
+  // The presentation goes on from where each run begins to be seen.
+  void RunStarted(pc::Machine& machine, pc::Nanos time) override;
+  void ProgramEnded(pc::Machine& machine) override { front_end_.ProgramEnded(machine); }
+  void Tick(pc::Nanos now) override { front_end_.Tick(now); }
 
   RunSettings settings_;
   ProgramFactory make_program_;
