@@ -2,6 +2,8 @@
 
 #include <wasm_simd128.h>
 
+#include <utility>
+
 namespace web {
 
 namespace {
@@ -33,14 +35,19 @@ void CanvasPicture::Show(const host::ShownFrame& frame, int width, int height) {
   Scale();
 }
 
-bool CanvasPicture::Update(host::FrameSlot& slot, pc::Nanos presented, int width, int height) {
+void CanvasPicture::Update(host::FrameSlot& slot, pc::Nanos presented, int width, int height) {
   const bool resized = width != width_ || height != height_;
   width_ = width;
   height_ = height;
-  if (!slot.TakeDue(presented, frame_) && !(resized && have_frame_)) return false;
-  have_frame_ = true;
-  Scale();
-  return true;
+  if (slot.TakeDue(presented, taken_)) {
+    // A still screen sends the same frame again and again; it is on the canvas already.
+    const bool same = have_frame_ && taken_.width == frame_.width && taken_.rgb == frame_.rgb;
+    std::swap(frame_, taken_);
+    have_frame_ = true;
+    if (!same || resized) Scale();
+  } else if (resized && have_frame_) {
+    Scale();
+  }
 }
 
 // The canvas takes four bytes a pixel, the last one its opacity.
@@ -52,6 +59,7 @@ void CanvasPicture::Scale() {
   rgb_.resize(scaler_->out_bytes());
   scaler_->Scale(frame_.width, frame_.height, frame_.rgb, rgb_.data());
   RgbToRgba(rgb_.data(), rgba_.data(), std::size_t{1} * width_ * height_);
+  ++serial_;
 }
 
 }  // namespace web

@@ -56,6 +56,13 @@ async function openSite(query = '') {
   return opened;
 }
 
+// The page at `query`, playing: the start button pressed.
+async function playSite(query = '') {
+  const opened = await openSite(query);
+  await opened.page.click('#start');
+  return opened;
+}
+
 async function waitForStatus(page, until, what, timeout = 30000) {
   await page.waitForFunction(until, { timeout, polling: 50 }).catch(async () => {
     const s = await page.evaluate(() => window.latchwork.status());
@@ -111,19 +118,32 @@ test('the fast run makes the native frames and sound, and leaves frame 700 as th
 });
 
 test('the start button plays the intro, paced by its sound', async () => {
-  const { page, problems } = await openSite();
-  await page.click('#start');
+  const { page, problems } = await playSite();
   await waitForStatus(page, () => window.latchwork.status().frame >= 70, 'no frames shown');
-  assert.equal(await page.evaluate(() => window.latchwork.clockSource), 'audio');
+  assert.equal(await page.evaluate(() => window.latchwork.withSound), true);
   assert.equal((await page.evaluate(() => window.latchwork.status())).scene, 'rotozoom');
   assert.equal(await page.$eval('#start', (b) => b.hidden), true);
   assert.deepEqual(problems, []);
   await page.close();
 });
 
+test('the viewer\'s keys: P pauses the picture, Page Down goes on to the next scene', async () => {
+  const { page, problems } = await playSite();
+  await waitForStatus(page, () => window.latchwork.status().frame >= 10, 'no frames shown');
+  await page.keyboard.press('KeyP');
+  await waitForStatus(page, () => window.latchwork.status().paused, 'no pause');
+  const paused = (await page.evaluate(() => window.latchwork.status())).frame;
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  assert.ok((await page.evaluate(() => window.latchwork.status())).frame <= paused + 8);
+  await page.keyboard.press('KeyP');
+  await page.keyboard.press('PageDown');
+  await waitForStatus(page, () => window.latchwork.status().scene === 'plasma', 'no plasma');
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('Space in the scroller ends it, and the end screen follows, as in the window', async () => {
-  const { page, problems } = await openSite('?start=scroller');
-  await page.click('#start');
+  const { page, problems } = await playSite('?start=scroller');
   await waitForStatus(page, () => window.latchwork.status().frame > 0 &&
                       window.latchwork.status().scene === 'scroller', 'no scroller');
   await page.keyboard.press('Space');

@@ -5,6 +5,7 @@
 // a pause, is what the listener has heard: the clock the window can run by.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <span>
@@ -38,6 +39,11 @@ class PlayoutBuffer {
   // pushed from now on fades in.
   void Flush() { flush_to_ = written_.load(); }
 
+  // Frames in the ring that the next pulls play (a flush already counted out), for a device that
+  // takes only what there is.
+  std::uint64_t frames_held() const {
+    return written_.load() - std::max(read_.load(), flush_to_.load());
+  }
   // Frames taken from the ring, heard, faded or skipped.
   std::uint64_t frames_played() const { return played_; }
   // Times the device asked for sound the ring did not have while playing.

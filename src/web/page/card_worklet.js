@@ -1,7 +1,8 @@
-// The sound card's stream in the page's audio thread. The page sends the 16-bit stereo samples as
-// the machine makes them; this plays them in order and tells the page, a few times a render
-// block, how many frames it has played, which is the clock the whole page runs by. When the
-// queue runs dry it plays silence and the count stands still.
+// The sound card's stream in the page's audio thread. The page sends chunks of samples as it
+// takes them from the run's playout buffer, as floats, a chunk's left channel before its right; this plays them in order and tells the
+// page every few render quanta how many frames it has played since it was last cleared, which
+// is the clock the whole page runs by. When the queue runs dry it plays silence and the count
+// stands still.
 function latchworkCardWorklet() {
   const kReportEvery = 4;  // render quanta of 128 frames: about 12 ms
 
@@ -9,13 +10,16 @@ function latchworkCardWorklet() {
     constructor() {
       super();
       this.queue = [];
-      this.at = 0;  // sample index into queue[0]
+      this.at = 0;  // frame index into queue[0]
       this.played = 0;
+      this.epoch = 0;
       this.quanta = 0;
       this.port.onmessage = (event) => {
-        if (event.data === 'clear') {
+        if (event.data.clear !== undefined) {
           this.queue = [];
           this.at = 0;
+          this.played = 0;
+          this.epoch = event.data.clear;
         } else {
           this.queue.push(event.data);
         }
@@ -27,13 +31,13 @@ function latchworkCardWorklet() {
       let i = 0;
       while (i < left.length && this.queue.length > 0) {
         const chunk = this.queue[0];
-        while (i < left.length && this.at < chunk.length) {
-          left[i] = chunk[this.at] / 32768;
-          right[i] = chunk[this.at + 1] / 32768;
-          this.at += 2;
-          i += 1;
-        }
-        if (this.at >= chunk.length) {
+        const frames = chunk.length / 2;
+        const n = Math.min(left.length - i, frames - this.at);
+        left.set(chunk.subarray(this.at, this.at + n), i);
+        right.set(chunk.subarray(frames + this.at, frames + this.at + n), i);
+        this.at += n;
+        i += n;
+        if (this.at >= frames) {
           this.queue.shift();
           this.at = 0;
         }
@@ -43,7 +47,7 @@ function latchworkCardWorklet() {
       right.fill(0, i);
       if (++this.quanta >= kReportEvery) {
         this.quanta = 0;
-        this.port.postMessage(this.played);
+        this.port.postMessage([this.epoch, this.played]);
       }
       return true;
     }
