@@ -15,14 +15,12 @@
 
 namespace host {
 
-bool WriteFramePng(FILE* stream, const pc::FrameRecord& record, std::span<const std::uint8_t> rgb,
-                   std::string& error) {
-  const PixelShape shape = FramePixelShape(record.width, record.height);
-  const PngImage image{record.width, record.height, rgb, {}, shape.width, shape.height};
-  return WritePng(stream, image, PngCompression::kFast, error);
-}
-
 namespace {
+
+PngImage FrameImage(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) {
+  const PixelShape shape = FramePixelShape(record.width, record.height);
+  return {record.width, record.height, rgb, {}, shape.width, shape.height};
+}
 
 void RemoveMadeDirectories(const std::vector<std::string>& made) {
   for (auto dir = made.rbegin(); dir != made.rend(); ++dir) ::rmdir(dir->c_str());
@@ -35,7 +33,28 @@ mode_t ModeFor(const std::string& replaced) {
                                                                    : NewFileMode();
 }
 
+// Into a file, where a write waits for nothing but the disk: 0, or why not.
+int WriteWhole(int fd, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
 }  // namespace
+
+bool WriteFramePng(FILE* stream, const pc::FrameRecord& record, std::span<const std::uint8_t> rgb,
+                   std::string& error) {
+  return WritePng(stream, FrameImage(record, rgb), PngCompression::kFast, error);
+}
+
+bool EncodeFramePng(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb,
+                    std::vector<std::uint8_t>& png, std::string& error) {
+  return EncodePng(FrameImage(record, rgb), PngCompression::kFast, png, error);
+}
 
 std::unique_ptr<FramesDirectory> FramesDirectory::Create(const DirectoryTarget& target,
                                                          std::string& error) {
@@ -59,7 +78,18 @@ std::unique_ptr<FramesDirectory> FramesDirectory::Create(const DirectoryTarget& 
       new FramesDirectory(target.real_path, std::move(made), pattern));
 }
 
+FramesDirectory::FramesDirectory(std::string dir, std::vector<std::string> made,
+                                 std::string staging)
+    : dir_(std::move(dir)),
+      made_(std::move(made)),
+      staging_(std::move(staging)),
+      pool_(std::make_unique<FramePngPool>(
+          FramePngPool::UsableProcessors(),
+          [this](const pc::FrameRecord& record, std::span<const std::uint8_t> png,
+                 std::string& error) { return WriteFile(record, png, error); })) {}
+
 FramesDirectory::~FramesDirectory() {
+  pool_.reset();
   if (!staged_) {
     for (const std::string& name : written_) ::unlink((staging_ + "/" + name).c_str());
   }
@@ -85,27 +115,33 @@ bool FramesDirectory::IsFrameName(const std::string& name) {
 }
 
 void FramesDirectory::FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) {
-  if (!error_.empty()) return;
+  pool_->Encode(record, rgb);
+}
+
+bool FramesDirectory::WriteFile(const pc::FrameRecord& record, std::span<const std::uint8_t> png,
+                                std::string& error) {
   const std::string name = FileName(record.number);
+  const std::string shown = dir_ + "/" + name;
+  if (!error.empty()) {
+    error = "cannot write " + shown + ": " + error;
+    return false;
+  }
   const std::string path = staging_ + "/" + name;
-  const int fd =
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, ModeFor(dir_ + "/" + name));
-  FILE* stream = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
-  if (stream == nullptr) {
-    error_ = "cannot write " + dir_ + "/" + name + ": " + std::strerror(errno);
-    if (fd >= 0) ::close(fd);
-    return;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, ModeFor(shown));
+  if (fd < 0) {
+    error = "cannot write " + shown + ": " + std::strerror(errno);
+    return false;
   }
   written_.push_back(name);
-  std::string why;
-  const bool encoded = WriteFramePng(stream, record, rgb, why);
-  if (std::fclose(stream) != 0 && encoded) why = std::strerror(errno);
-  if (!encoded || !why.empty()) error_ = "cannot write " + dir_ + "/" + name + ": " + why;
+  int why = WriteWhole(fd, png);
+  if (::close(fd) != 0 && why == 0) why = errno;
+  if (why == 0) return true;
+  error = "cannot write " + shown + ": " + std::strerror(why);
+  return false;
 }
 
 bool FramesDirectory::Finish(std::string& error) {
-  error = error_;
-  return error_.empty();
+  return pool_->Finish(error);
 }
 
 void FramesDirectory::Stage(Publication& publication) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/frame_png_pool.h"
 #include "host/options.h"
 #include "host/output_target.h"
 #include "host/pending_file.h"
@@ -18,10 +19,14 @@ namespace host {
 // the pixel shape of the 4:3 screen.
 bool WriteFramePng(FILE* stream, const pc::FrameRecord& record, std::span<const std::uint8_t> rgb,
                    std::string& error);
+// The same file's bytes, appended to `png`.
+bool EncodeFramePng(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb,
+                    std::vector<std::uint8_t>& png, std::string& error);
 
 // The frames are written into a hidden directory inside DIR and moved into place when the run's
 // outputs are published; frame files of an earlier run that this one did not write go then too,
-// so that DIR holds this run's frames and nothing else of the kind.
+// so that DIR holds this run's frames and nothing else of the kind. They are encoded on a pool
+// of threads, one for each processor the run may use, and written in the order of the frames.
 class FramesDirectory : public pc::FrameSink, public Recording {
  public:
   // Makes the missing directories and the hidden one; null with one line in `error` on failure,
@@ -39,15 +44,19 @@ class FramesDirectory : public pc::FrameSink, public Recording {
   void Published() override { kept_ = true; }
 
  private:
-  FramesDirectory(std::string dir, std::vector<std::string> made, std::string staging)
-      : dir_(std::move(dir)), made_(std::move(made)), staging_(std::move(staging)) {}
+  FramesDirectory(std::string dir, std::vector<std::string> made, std::string staging);
+  // On a pool thread, one frame at a time.
+  bool WriteFile(const pc::FrameRecord& record, std::span<const std::uint8_t> png,
+                 std::string& error);
+
   std::string dir_;
   std::vector<std::string> made_;  // directories this run made, outermost first
   std::string staging_;
   std::vector<std::string> written_;  // file names in staging_
   bool staged_ = false;
   bool kept_ = false;
-  std::string error_;  // the first failure, reported when the run is over
+  // Last, so that it is gone, and its threads with it, before anything they write to.
+  std::unique_ptr<FramePngPool> pool_;
 };
 
 class Screenshots : public pc::FrameSink, public Recording {
