@@ -73,16 +73,20 @@ Nanos Vga::StatusStableUntil(std::uint8_t mask, Nanos now) const {
   const std::uint8_t status = line_status_ | kStatusDisplayDisabled;
   const int lines = timing_.lines_per_frame;
   const int next = line_ >= lines ? 0 : line_;
-  int nearest = lines;  // in lines from the next one
-  for (const int line :
-       {next, 0, timing_.display_lines, timing_.retrace_start_line, timing_.retrace_end_line}) {
-    if (line < 0 || line >= lines) continue;
+  const auto changes_at = [&](int line) {
     // The frame now open goes on until its display ends; once a line 0 starts, a new one opens.
     const bool new_frame = line < next || next == 0;
     const bool displayed = line < timing_.display_lines && (frame_open_ || new_frame);
     const std::uint8_t starts_with = (timing_.InRetrace(line) ? kStatusVerticalRetrace : 0) |
                                      (displayed ? 0 : kStatusDisplayDisabled);
-    if (((starts_with ^ status) & watched) == 0) continue;
+    return ((starts_with ^ status) & watched) != 0;
+  };
+  // Most often it is the next line already (display enable back on the next displayed line).
+  if (changes_at(next)) return line_start_.due();
+  int nearest = lines;  // in lines from the next one
+  for (const int line :
+       {0, timing_.display_lines, timing_.retrace_start_line, timing_.retrace_end_line}) {
+    if (line < 0 || line >= lines || !changes_at(line)) continue;
     nearest = std::min(nearest, (line - next + lines) % lines);
   }
   if (nearest == lines) return kNever;
