@@ -5,10 +5,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "host/frame_hasher.h"
 #include "host/frame_log.h"
-#include "host/core/frame_scaler.h"
 #include "host/io_trace.h"
 #include "host/wav_writer.h"
+#include "host/yuv_scaler.h"
 
 namespace {
 
@@ -73,6 +74,17 @@ void BM_FrameHash(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameHash);
 
+// The frame log's own hasher on a frame none of whose rows changed since the last: what is left
+// is the per-block scramble that ties the blocks together.
+void BM_FrameHasherStillFrame(benchmark::State& state) {
+  const auto rgb = Picture();
+  const std::vector<std::uint32_t> versions(pc::FrameSink::kHeight, 1);
+  host::FrameHasher hasher;
+  hasher.Hash(rgb, versions);
+  for (auto _ : state) benchmark::DoNotOptimize(hasher.Hash(rgb, versions));
+}
+BENCHMARK(BM_FrameHasherStillFrame);
+
 }  // namespace
 
 namespace {
@@ -97,10 +109,9 @@ void BM_VideoFrameScale(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0));
   std::vector<std::uint8_t> rgb(std::size_t{3} * width * pc::FrameSink::kHeight);
   for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(i * 31 / 7);
-  host::FrameScaler scaler(640, 480);
-  std::vector<std::uint8_t> out(scaler.out_bytes());
+  host::YuvScaler scaler(640, 480);
   for (auto _ : state) {
-    scaler.Scale(width, pc::FrameSink::kHeight, rgb, out.data());
+    benchmark::DoNotOptimize(scaler.Scale(width, pc::FrameSink::kHeight, rgb).data());
     benchmark::ClobberMemory();
   }
 }

@@ -139,6 +139,54 @@ SumBlockFn PickSumBlock() {
 
 const SumBlockFn kSumBlock = PickSumBlock();
 
+// What every whole block does to the accumulators: its sums added, then the scramble.
+using AddBlocksFn = void (*)(Lanes& acc, const Lanes* sums, std::size_t blocks,
+                             const std::uint8_t* key);
+
+void AddBlocksPortable(Lanes& acc, const Lanes* sums, std::size_t blocks, const std::uint8_t* key) {
+  for (std::size_t b = 0; b < blocks; ++b) {
+    for (int i = 0; i < 8; ++i) acc[i] += sums[b][i];
+    Scramble(acc, key);
+  }
+}
+
+#if defined(__x86_64__)
+// The product with a 32-bit prime is two 32 x 32 -> 64-bit multiplies, the high half's shifted up.
+__attribute__((target("avx2"))) inline __m256i ScrambleAvx2(__m256i a, __m256i key) {
+  const __m256i prime = _mm256_set1_epi64x(kPrime32_1);
+  a = _mm256_xor_si256(_mm256_xor_si256(a, _mm256_srli_epi64(a, 47)), key);
+  const __m256i product_low = _mm256_mul_epu32(a, prime);
+  const __m256i product_high = _mm256_mul_epu32(_mm256_srli_epi64(a, 32), prime);
+  return _mm256_add_epi64(product_low, _mm256_slli_epi64(product_high, 32));
+}
+
+// A frame has hundreds of blocks, so the scrambles alone are worth vector code: the accumulators
+// stay in two registers from the first block to the last.
+__attribute__((target("avx2"))) void AddBlocksAvx2(Lanes& acc, const Lanes* sums,
+                                                   std::size_t blocks, const std::uint8_t* key) {
+  const __m256i key_low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(key));
+  const __m256i key_high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(key + 32));
+  __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(acc.data()));
+  __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(acc.data() + 4));
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const auto* sum = reinterpret_cast<const __m256i*>(sums[b].data());
+    low = ScrambleAvx2(_mm256_add_epi64(low, _mm256_loadu_si256(sum)), key_low);
+    high = ScrambleAvx2(_mm256_add_epi64(high, _mm256_loadu_si256(sum + 1)), key_high);
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc.data()), low);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc.data() + 4), high);
+}
+#endif
+
+AddBlocksFn PickAddBlocks() {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) return AddBlocksAvx2;
+#endif
+  return AddBlocksPortable;
+}
+
+const AddBlocksFn kAddBlocks = PickAddBlocks();
+
 }  // namespace
 
 FrameHasher::FrameHasher() {
@@ -177,13 +225,11 @@ std::uint64_t FrameHasher::Hash(std::span<const std::uint8_t> rgb,
   Lanes acc = {kPrime32_3, kPrime64_1, kPrime64_2, kPrime64_3,
                kPrime64_4, kPrime32_2, kPrime64_5, kPrime32_1};
   for (std::size_t b = 0; b < blocks; ++b) {
-    if (block_stale_[b]) {
-      kSumBlock(data + b * kBlockBytes, secret, block_sums_[b]);
-      block_stale_[b] = false;
-    }
-    for (int i = 0; i < 8; ++i) acc[i] += block_sums_[b][i];
-    Scramble(acc, secret + kSecretBytes - kStripeBytes);
+    if (!block_stale_[b]) continue;
+    kSumBlock(data + b * kBlockBytes, secret, block_sums_[b]);
+    block_stale_[b] = false;
   }
+  kAddBlocks(acc, block_sums_.data(), blocks, secret + kSecretBytes - kStripeBytes);
   const std::size_t tail_stripes = (rgb.size() - 1 - blocks * kBlockBytes) / kStripeBytes;
   for (std::size_t n = 0; n < tail_stripes; ++n) {
     AddStripe(acc, data + blocks * kBlockBytes + n * kStripeBytes, secret + n * kSecretStep);

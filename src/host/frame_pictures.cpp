@@ -15,37 +15,6 @@
 
 namespace host {
 
-bool WriteFramePng(FILE* stream, const pc::FrameRecord& record, std::span<const std::uint8_t> rgb,
-                   std::string& error) {
-  const PixelShape shape = FramePixelShape(record.width, record.height);
-  const PngImage image{record.width, record.height, rgb, {}, shape.width, shape.height};
-  return WritePng(stream, image, PngCompression::kFast, error);
-}
-
-bool WriteStillPng(const std::string& path, int width, int height,
-                   std::span<const std::uint8_t> rgb, std::string& error) {
-  auto file = PendingFile::Create(path, error);
-  if (!file) return false;
-  if (!WritePng(file->stream(), {width, height, rgb, {}}, PngCompression::kFast, error)) {
-    error = "cannot write " + path + ": " + error;
-    return false;
-  }
-  return file->Commit(error);
-}
-
-StillMaker::StillMaker(int scale) {
-  if (scale > 0) scaler_ = std::make_unique<FrameScaler>(320 * scale, 240 * scale);
-}
-
-bool StillMaker::Write(FILE* stream, const pc::FrameRecord& record,
-                       std::span<const std::uint8_t> rgb, std::string& error) {
-  if (!scaler_) return WriteFramePng(stream, record, rgb, error);
-  picture_.resize(scaler_->out_bytes());
-  scaler_->Scale(record.width, record.height, rgb, picture_.data());
-  return WritePng(stream, {scaler_->out_width(), scaler_->out_height(), picture_, {}},
-                  PngCompression::kFast, error);
-}
-
 namespace {
 
 void RemoveMadeDirectories(const std::vector<std::string>& made) {
@@ -57,6 +26,17 @@ mode_t ModeFor(const std::string& replaced) {
   struct stat st {};
   return ::stat(replaced.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_mode & 07777
                                                                    : NewFileMode();
+}
+
+// Into a file, where a write waits for nothing but the disk: 0, or why not.
+int WriteWhole(int fd, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return 0;
 }
 
 }  // namespace
@@ -83,7 +63,18 @@ std::unique_ptr<FramesDirectory> FramesDirectory::Create(const DirectoryTarget& 
       new FramesDirectory(target.real_path, std::move(made), pattern, still_scale));
 }
 
+FramesDirectory::FramesDirectory(std::string dir, std::vector<std::string> made,
+                                 std::string staging, int still_scale)
+    : dir_(std::move(dir)),
+      made_(std::move(made)),
+      staging_(std::move(staging)),
+      pool_(std::make_unique<FramePngPool>(
+          FramePngPool::UsableProcessors(), still_scale,
+          [this](const pc::FrameRecord& record, std::span<const std::uint8_t> png,
+                 std::string& error) { return WriteFile(record, png, error); })) {}
+
 FramesDirectory::~FramesDirectory() {
+  pool_.reset();
   if (!staged_) {
     for (const std::string& name : written_) ::unlink((staging_ + "/" + name).c_str());
   }
@@ -109,27 +100,33 @@ bool FramesDirectory::IsFrameName(const std::string& name) {
 }
 
 void FramesDirectory::FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) {
-  if (!error_.empty()) return;
+  pool_->Encode(record, rgb);
+}
+
+bool FramesDirectory::WriteFile(const pc::FrameRecord& record, std::span<const std::uint8_t> png,
+                                std::string& error) {
   const std::string name = FileName(record.number);
+  const std::string shown = dir_ + "/" + name;
+  if (!error.empty()) {
+    error = "cannot write " + shown + ": " + error;
+    return false;
+  }
   const std::string path = staging_ + "/" + name;
-  const int fd =
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, ModeFor(dir_ + "/" + name));
-  FILE* stream = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
-  if (stream == nullptr) {
-    error_ = "cannot write " + dir_ + "/" + name + ": " + std::strerror(errno);
-    if (fd >= 0) ::close(fd);
-    return;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, ModeFor(shown));
+  if (fd < 0) {
+    error = "cannot write " + shown + ": " + std::strerror(errno);
+    return false;
   }
   written_.push_back(name);
-  std::string why;
-  const bool encoded = stills_.Write(stream, record, rgb, why);
-  if (std::fclose(stream) != 0 && encoded) why = std::strerror(errno);
-  if (!encoded || !why.empty()) error_ = "cannot write " + dir_ + "/" + name + ": " + why;
+  int why = WriteWhole(fd, png);
+  if (::close(fd) != 0 && why == 0) why = errno;
+  if (why == 0) return true;
+  error = "cannot write " + shown + ": " + std::strerror(why);
+  return false;
 }
 
 bool FramesDirectory::Finish(std::string& error) {
-  error = error_;
-  return error_.empty();
+  return pool_->Finish(error);
 }
 
 void FramesDirectory::Stage(Publication& publication) {

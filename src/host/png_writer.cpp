@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <csetjmp>
+#include <new>
 #include <numeric>
 
 namespace host {
@@ -24,9 +25,28 @@ void OnPngError(png_structp png, png_const_charp message) {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
-}  // namespace
+void AppendToVector(png_structp png, png_bytep data, png_size_t size) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  try {
+    out->insert(out->end(), data, data + size);
+  } catch (const std::bad_alloc&) {
+    png_error(png, "out of memory");
+  }
+}
 
-bool WritePng(FILE* stream, const PngImage& image, PngCompression compression, std::string& error) {
+void NoFlush(png_structp) {}
+
+// Frames are written by the thousand. Their pictures are flat colours and rows repeated by
+// the double scan: long matches one pixel or one row back, which deflate's fastest levels find
+// as well as its slowest. Level 2 takes no longer than level 1 and makes files a tenth smaller;
+// level 3 and above cost a quarter more time and more for a few percent; every row filter tried
+// costs a pass over the row and turns the repeats into something deflate matches less well.
+constexpr int kFrameDeflateLevel = 2;
+
+// `connect` points libpng at where the bytes go.
+template <typename Connect>
+bool Encode(const PngImage& image, PngCompression compression, std::string& error,
+            Connect connect) {
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError, OnPngWarning);
   if (png == nullptr) {
@@ -38,10 +58,9 @@ bool WritePng(FILE* stream, const PngImage& image, PngCompression compression, s
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, stream);
-  // Frames are written by the thousand: fast deflate, and no row filters to try.
+  connect(png);
   if (compression == PngCompression::kFast) {
-    png_set_compression_level(png, Z_BEST_SPEED);
+    png_set_compression_level(png, kFrameDeflateLevel);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   } else {
     png_set_compression_level(png, Z_BEST_COMPRESSION);
@@ -72,6 +91,18 @@ bool WritePng(FILE* stream, const PngImage& image, PngCompression compression, s
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return true;
+}
+
+}  // namespace
+
+bool WritePng(FILE* stream, const PngImage& image, PngCompression compression, std::string& error) {
+  return Encode(image, compression, error, [stream](png_structp png) { png_init_io(png, stream); });
+}
+
+bool EncodePng(const PngImage& image, PngCompression compression, std::vector<std::uint8_t>& out,
+               std::string& error) {
+  return Encode(image, compression, error,
+                [&out](png_structp png) { png_set_write_fn(png, &out, AppendToVector, NoFlush); });
 }
 
 }  // namespace host

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -22,6 +23,9 @@ struct PngImage {
 enum class PngCompression { kFast, kSmall };
 
 bool WritePng(FILE* stream, const PngImage& image, PngCompression compression, std::string& error);
+// The same file's bytes, appended to `out`.
+bool EncodePng(const PngImage& image, PngCompression compression, std::vector<std::uint8_t>& out,
+               std::string& error);
 
 // A frame of the display is seen at 4:3 whatever its size: a pixel of a 320 x 400 frame is 5:3
 // wide, one of a 720 x 400 text frame 20:27.

@@ -53,8 +53,8 @@ std::string FindOnPath(const std::string& program) {
   std::size_t start = 0;
   while (start <= dirs.size()) {
     const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-    std::string dir = dirs.substr(start, end - start);
-    if (dir.empty()) dir = ".";
+    // An empty entry is the working directory.
+    const std::string dir = end > start ? dirs.substr(start, end - start) : std::string(".");
     const std::string candidate = dir + "/" + program;
     struct stat st {};
     if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
@@ -75,23 +75,56 @@ std::vector<std::string> FfmpegArguments(VideoFormat format, int scale, const st
       "ffmpeg", "-hide_banner", "-nostdin", "-nostats", "-loglevel", "error", "-y",
       // Raw inputs need no probing; probing one pipe would stall the other until the two jam.
       "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "64", "-f", "rawvideo",
-      "-pix_fmt", "rgb24", "-video_size", size, "-framerate", rate, "-i",
+      "-pix_fmt", "yuv420p", "-video_size", size, "-framerate", rate, "-i",
       "pipe:" + std::to_string(kEncoderVideoFd), "-probesize", "32", "-analyzeduration", "0",
       "-thread_queue_size", "64", "-f", "s16le", "-ar", "44100", "-ac", "2", "-i",
       "pipe:" + std::to_string(kEncoderAudioFd), "-map", "0:v", "-map", "1:a",
-      // The frames arrive already at the picture's size and shape. Their RGB becomes YUV by the
-      // BT.601 matrix in the limited range, and the stream says so, so that a player turns it
-      // back into the window's colours rather than guess (and guess BT.709 for a large picture).
-      "-vf", "scale=out_color_matrix=bt601:out_range=tv,setsar=1", "-aspect", "4:3", "-colorspace",
-      "smpte170m", "-color_range", "tv", "-color_primaries", "bt709", "-color_trc", "iec61966-2-1"};
+      // The frames arrive already at the picture's size and shape, and in the encoder's own
+      // colours: the BT.601 matrix in the limited range. The stream says so, so that a player
+      // turns it back into the window's colours rather than guess (and guess BT.709 for a large
+      // picture); the colours themselves are the window's sRGB.
+      "-vf", "setsar=1", "-aspect", "4:3", "-colorspace", "smpte170m", "-color_range", "tv",
+      "-color_primaries", "bt709", "-color_trc", "iec61966-2-1"};
   if (format == VideoFormat::kWebm) {
-    args.insert(args.end(),
-                {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8",        "-row-mt",
-                 "1",    "-crf",       "30",        "-b:v",     "0",         "-pix_fmt", "yuv420p",
-                 "-c:a", "libopus",    "-b:a",      "160k",     "-ar",       "48000"});
+    // VP9's real-time mode at its fastest: at this picture size the encoder splits a frame into
+    // at most two tile columns, so more threads than four only wait on each other. A key frame
+    // every five seconds keeps the still screens small. ffmpeg encodes the sound on the thread
+    // that feeds the video encoder, so Opus gets its middle effort, which sounds alike.
+    args.insert(args.end(), {"-c:v",
+                             "libvpx-vp9",
+                             "-deadline",
+                             "realtime",
+                             "-cpu-used",
+                             "8",
+                             "-row-mt",
+                             "1",
+                             "-tile-columns",
+                             "1",
+                             "-threads",
+                             "4",
+                             "-g",
+                             "350",
+                             "-crf",
+                             "34",
+                             "-b:v",
+                             "0",
+                             "-pix_fmt",
+                             "yuv420p",
+                             "-c:a",
+                             "libopus",
+                             "-compression_level",
+                             "5",
+                             "-b:a",
+                             "160k",
+                             "-ar",
+                             "48000"});
   } else {
-    args.insert(args.end(), {"-c:v", "libx264", "-preset", "superfast", "-crf", "16", "-pix_fmt",
-                             "yuv420p", "-c:a", "aac", "-b:a", "192k"});
+    // x264's fastest preset with CABAC put back: no deblocking, so the pixels' edges stay where
+    // they are; a higher fidelity than the slower presets at the same size, in half their time.
+    // AAC's fast coder sounds as close to the card as its default one in a third of the time.
+    args.insert(args.end(),
+                {"-c:v", "libx264", "-preset", "ultrafast", "-x264-params", "cabac=1", "-crf", "18",
+                 "-pix_fmt", "yuv420p", "-c:a", "aac", "-aac_coder", "fast", "-b:a", "192k"});
     if (format == VideoFormat::kMp4) args.insert(args.end(), {"-movflags", "+faststart"});
   }
   args.insert(args.end(), {"-f", FormatName(format), output});
@@ -154,12 +187,14 @@ VideoExport::~VideoExport() {
 }
 
 void VideoExport::FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) {
-  if (!std::equal(rgb.begin(), rgb.end(), last_frame_.begin(), last_frame_.end())) {
-    last_frame_.assign(rgb.begin(), rgb.end());
-    last_picture_.resize(scaler_.out_bytes());
-    scaler_.Scale(record.width, record.height, rgb, last_picture_.data());
-  }
-  video_.Write(last_picture_);
+  FrameDoneVersioned(record, rgb, {});
+}
+
+void VideoExport::FrameDoneVersioned(const pc::FrameRecord& record,
+                                     std::span<const std::uint8_t> rgb,
+                                     std::span<const std::uint32_t> row_versions) {
+  const auto picture = scaler_.Scale(record.width, record.height, rgb, row_versions);
+  video_.Write({picture.begin(), picture.end()});
   ++frames_;
   last_frame_time_ = record.time;
   SendAudioUntil(AudioFramesForVideoFrames(frames_));

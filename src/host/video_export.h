@@ -1,5 +1,6 @@
-// The run as a video file with its sound, encoded by the ffmpeg program: raw RGB frames go down
-// one pipe and raw 16-bit stereo sound down another, each from its own thread.
+// The run as a video file with its sound, encoded by the ffmpeg program: raw pictures go down
+// one pipe, already in the encoder's own YUV 4:2:0, and raw 16-bit stereo sound down another,
+// each from its own thread.
 #pragma once
 
 #include <cstdint>
@@ -8,13 +9,13 @@
 #include <vector>
 
 #include "host/child_process.h"
-#include "host/core/frame_scaler.h"
 #include "host/options.h"
 #include "host/output_target.h"
 #include "host/pending_file.h"
 #include "host/pipe_writer.h"
 #include "host/progress.h"
 #include "host/recording.h"
+#include "host/yuv_scaler.h"
 #include "pc/gus/gf1.h"
 #include "pc/vga/vga.h"
 
@@ -40,8 +41,8 @@ inline int VideoHeight(int scale) {
   return 240 * scale;
 }
 
-// The ffmpeg command line that encodes into `output` (raw video of the picture size on fd 3, raw
-// sound on fd 4; a stream's descriptor as fd 5).
+// The ffmpeg command line that encodes into `output` (raw YUV 4:2:0 video of the picture size on
+// fd 3, raw sound on fd 4; a stream's descriptor as fd 5).
 std::vector<std::string> FfmpegArguments(VideoFormat format, int scale, const std::string& output);
 
 // The video is made only when ffmpeg took every frame and every sample, exited with status 0 and
@@ -56,6 +57,8 @@ class VideoExport : public pc::FrameSink, public pc::AudioSink, public Recording
   ~VideoExport() override;
 
   void FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) override;
+  void FrameDoneVersioned(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb,
+                          std::span<const std::uint32_t> row_versions) override;
   void Audio(std::span<const std::int16_t> frames, std::uint32_t rate_hz) override;
   bool Finish(std::string& error) override;
   void Stage(Publication& publication) override { file_->Stage(publication); }
@@ -71,11 +74,9 @@ class VideoExport : public pc::FrameSink, public pc::AudioSink, public Recording
   std::unique_ptr<PendingFile> file_;
   const StopSwitch& stop_;
   std::unique_ptr<ChildProcess> encoder_;
-  // Frames of both sizes go down the one pipe at the picture size; a frame like the one before it
-  // (most frames of a still screen) is not scaled again.
-  FrameScaler scaler_;
-  std::vector<std::uint8_t> last_frame_;
-  std::vector<std::uint8_t> last_picture_;
+  // Frames of both sizes go down the one pipe at the picture size; only the rows of a frame that
+  // changed since the one before it are scaled again.
+  YuvScaler scaler_;
   PipeWriter video_;
   PipeWriter audio_;
   Progress progress_;

@@ -12,6 +12,8 @@ constexpr std::uint16_t kChannels = 2;
 constexpr std::uint16_t kBitsPerSample = 16;
 constexpr std::uint16_t kFormatPcm = 1;
 constexpr std::uint32_t kUnknownDataBytes = 0xFFFFFFFF;
+// About three seconds of sound a chunk.
+constexpr std::size_t kChunkBytes = 512 << 10;
 
 void PutLe(std::uint8_t* at, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -24,6 +26,9 @@ std::unique_ptr<WavWriter> WavWriter::Create(std::unique_ptr<PendingFile> file,
   if (!file) return nullptr;
   auto writer = std::unique_ptr<WavWriter>(new WavWriter(std::move(file), rate_hz));
   writer->WriteHeader(/*length_known=*/false);  // a file's sizes are patched in at the end
+  if (!writer->file_->is_stream()) {
+    writer->background_ = std::make_unique<BackgroundWriter>(writer->file_->stream(), kChunkBytes);
+  }
   return writer;
 }
 
@@ -54,11 +59,16 @@ void WavWriter::WriteHeader(bool length_known) {
 
 void WavWriter::Audio(std::span<const std::int16_t> frames, std::uint32_t) {
   static_assert(std::endian::native == std::endian::little, "WAV samples are little-endian");
-  std::fwrite(frames.data(), sizeof(std::int16_t), frames.size(), file_->stream());
+  if (background_) {
+    background_->Write({reinterpret_cast<const std::uint8_t*>(frames.data()), frames.size_bytes()});
+  } else {
+    std::fwrite(frames.data(), sizeof(std::int16_t), frames.size(), file_->stream());
+  }
   sample_bytes_ += frames.size_bytes();
 }
 
 bool WavWriter::Finish(std::string& error) {
+  if (background_) background_->Finish();
   if (!file_->is_stream()) {
     std::fseek(file_->stream(), 0, SEEK_SET);
     WriteHeader(/*length_known=*/true);

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "host/background_writer.h"
 #include "host/pending_file.h"
 #include "host/recording.h"
 #include "pc/gus/gf1.h"
@@ -33,6 +34,8 @@ class WavWriter : public pc::AudioSink, public Recording {
   void WriteHeader(bool length_known);
 
   std::unique_ptr<PendingFile> file_;
+  // A file's samples go out from a thread of their own; a stream's as they come.
+  std::unique_ptr<BackgroundWriter> background_;
   std::uint32_t rate_hz_;
   std::uint64_t sample_bytes_ = 0;
 };

@@ -18,6 +18,14 @@ void Clock::Cancel(Timer& timer) {
   Recompute();
 }
 
+Nanos Clock::NextLoudDue() const {
+  Nanos due = kNever;
+  for (const Timer* t : timers_) {
+    if (t->reach_ == TimerReach::kLoud) due = std::min(due, t->due_);
+  }
+  return due;
+}
+
 void Clock::Recompute() {
   next_due_ = kNever;
   for (const Timer* t : timers_) next_due_ = std::min(next_due_, t->due_);

@@ -30,11 +30,21 @@ inline Nanos TickTime(Nanos t0, std::uint64_t n, std::uint64_t period_num,
 
 class Clock;
 
+// What firing a timer can do to a program waiting on a port.
+enum class TimerReach : std::uint8_t {
+  // It may raise an interrupt, or change what a port answers in a way no device foretells.
+  kLoud,
+  // It raises no interrupt, and whatever it changes in a port's answer the port's device names
+  // ahead (IoDevice::ReadStableUntil): a wait loop may pass it in the same step.
+  kQuiet,
+};
+
 // A timer owned by a device. When the clock reaches `due`, the callback runs with that due time;
 // it may schedule the timer again.
 class Timer {
  public:
-  explicit Timer(std::function<void(Nanos due)> on_due) : on_due_(std::move(on_due)) {}
+  explicit Timer(std::function<void(Nanos due)> on_due, TimerReach reach = TimerReach::kLoud)
+      : on_due_(std::move(on_due)), reach_(reach) {}
   Timer(const Timer&) = delete;
   Timer& operator=(const Timer&) = delete;
   Nanos due() const { return due_; }
@@ -43,6 +53,7 @@ class Timer {
   friend class Clock;
   std::function<void(Nanos)> on_due_;
   Nanos due_ = kNever;
+  TimerReach reach_;
 };
 
 class Clock {
@@ -50,6 +61,8 @@ class Clock {
   Nanos now() const { return now_; }
   // No timer falls due before this time; it may come earlier than the one that will.
   Nanos next_due() const { return next_due_; }
+  // When the next loud timer falls due.
+  Nanos NextLoudDue() const;
 
   // The hot path under every port access: one add and one compare unless a timer is due.
   void advance(Nanos dt) {

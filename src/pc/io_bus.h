@@ -19,9 +19,9 @@ class IoDevice {
   virtual void Out16(std::uint16_t port, std::uint16_t value);
 
   // Until when (exclusive) a byte read of `port` answers as one made `now` in the bits of `mask`
-  // and does nothing that one did not do already. Changes that only come with a timer on the
-  // clock need not be named: no one looks past the next due timer. A device that cannot tell
-  // answers `now`, and every read of it is made.
+  // and does nothing that one did not do already. Changes that only come with a loud timer need
+  // not be named: no one looks past the next one. Those that come with a quiet timer must be. A
+  // device that cannot tell answers `now`, and every read of it is made.
   virtual Nanos ReadStableUntil(std::uint16_t port, std::uint8_t mask, Nanos now) const {
     (void)port;
     (void)mask;

@@ -71,13 +71,17 @@ std::uint8_t Machine::In8Until(std::uint16_t port, std::uint8_t mask, std::uint8
 }
 
 // The reads that follow, one bus cycle apart, each see the machine as the last one left it: no
-// timer falls due among them, so no interrupt is raised, and the port says its answer stands.
-// A trace shows every value, so with one attached only reads answering exactly alike are taken
-// together; without one, bits the loop does not test may change unseen.
+// loud timer falls due among them, so no interrupt is raised, and the port says its answer
+// stands. A trace shows every value, so with one attached only reads answering exactly alike are
+// taken together, and only up to the next timer of any kind, so that the trace hears of the reads
+// before whatever that timer does. Without one, bits the loop does not test may change unseen,
+// and the quiet timers (the beam's lines, the sound's deliveries, the host's tick) fire in order
+// as the clock goes by them.
 void Machine::LeapOverRepeats(std::uint16_t port, std::uint8_t value, std::uint8_t mask) {
   const Nanos now = clock_.now();
   const std::uint8_t watched = tracer_ ? 0xFF : mask;
-  const Nanos until = std::min(clock_.next_due(), bus_.ReadStableUntil(port, watched, now));
+  const Nanos next_timer = tracer_ ? clock_.next_due() : clock_.NextLoudDue();
+  const Nanos until = std::min(next_timer, bus_.ReadStableUntil(port, watched, now));
   if (until <= now + kIoCycleNs) return;
   const std::uint64_t reads = (until - 1 - now) / kIoCycleNs;
   clock_.advance(reads * kIoCycleNs);

@@ -1,5 +1,7 @@
 // The whole intro with its wait loops leaping and with every read of them made one by one: the
-// frame log, the sound and the I/O trace must come out the same, byte for byte.
+// frame log, the sound and the I/O trace must come out the same, byte for byte. Without a trace
+// to hear of every read, a leap goes on past the beam's lines, the card's deliveries and the
+// host's tick, and still nothing may change.
 #include <gtest/gtest.h>
 #include <xxhash.h>
 
@@ -79,7 +81,7 @@ struct Outputs {
 };
 
 // The run as the host makes it: its periodic tick collects the card's sound.
-void RunWholeIntro(bool leaping, Outputs& out) {
+void RunWholeIntro(bool leaping, bool traced, Outputs& out) {
   pc::Machine machine;
   machine.SetLeaping(leaping);
   FrameLines frames(out.frames);
@@ -88,9 +90,9 @@ void RunWholeIntro(bool leaping, Outputs& out) {
   Samples samples(out.sound);
   feed.Add(&samples);
   machine.gus()->AttachAudioSink(&feed);
-  FILE* stream = out.trace.OpenStream();
-  ASSERT_NE(stream, nullptr);
-  auto trace = std::make_unique<host::IoTrace>(stream);
+  FILE* stream = traced ? out.trace.OpenStream() : nullptr;
+  ASSERT_TRUE(stream != nullptr || !traced);
+  auto trace = traced ? std::make_unique<host::IoTrace>(stream) : nullptr;
   machine.SetIoTrace(trace.get());
   host::HostTick tick(machine, [&](pc::Nanos) { machine.gus()->Flush(); });
 
@@ -99,23 +101,29 @@ void RunWholeIntro(bool leaping, Outputs& out) {
   machine.gus()->Flush();
   out.end = machine.clock().now();
   machine.SetIoTrace(nullptr);
-  trace->Flush();
-  std::fclose(stream);
+  if (trace) {
+    trace->Flush();
+    std::fclose(stream);
+  }
   machine.gus()->AttachAudioSink(nullptr);
   machine.vga().AttachFrameSink(nullptr);
 }
 
 TEST(WaitLeapWholeRun, FrameLogSoundAndTraceAreTheSameByteForByte) {
-  Outputs stepped, leapt;
-  RunWholeIntro(false, stepped);
-  RunWholeIntro(true, leapt);
-  EXPECT_EQ(leapt.end, stepped.end);
+  Outputs stepped, leapt, untraced;
+  RunWholeIntro(false, true, stepped);
+  RunWholeIntro(true, true, leapt);
+  RunWholeIntro(true, false, untraced);
   EXPECT_GT(stepped.frames.bytes(), 14000u * 150) << "some fourteen thousand frames";
-  EXPECT_EQ(leapt.frames.bytes(), stepped.frames.bytes());
-  EXPECT_EQ(leapt.frames.value(), stepped.frames.value());
   EXPECT_GT(stepped.sound.bytes(), 200u * 44100 * 4) << "over 200 seconds of sound";
-  EXPECT_EQ(leapt.sound.bytes(), stepped.sound.bytes());
-  EXPECT_EQ(leapt.sound.value(), stepped.sound.value());
+  for (const Outputs* run : {&leapt, &untraced}) {
+    SCOPED_TRACE(run == &leapt ? "leaping, traced" : "leaping, with no trace");
+    EXPECT_EQ(run->end, stepped.end);
+    EXPECT_EQ(run->frames.bytes(), stepped.frames.bytes());
+    EXPECT_EQ(run->frames.value(), stepped.frames.value());
+    EXPECT_EQ(run->sound.bytes(), stepped.sound.bytes());
+    EXPECT_EQ(run->sound.value(), stepped.sound.value());
+  }
   EXPECT_GT(stepped.trace.bytes(), 300'000'000u);
   EXPECT_EQ(leapt.trace.bytes(), stepped.trace.bytes());
   EXPECT_EQ(leapt.trace.value(), stepped.trace.value());

@@ -13,7 +13,6 @@ using host_test::Job;
 using host_test::TempDir;
 using namespace std::chrono_literals;
 
-// 30 frames of 384000 bytes; a stand-in that takes 2000000 bytes has read five of them whole.
 const std::vector<std::string> kShortRun = {"--stop-after-frames", "30"};
 
 void ExpectEncoderGone(const FakeEncoder& encoder, const Job& job) {
@@ -32,14 +31,15 @@ TEST(Encoder, TheVideoIsKeptOnlyWhenFfmpegTookEverythingAndLeftAFile) {
     int exit_code;
     std::string said;
   };
-  // Five pictures of 640 x 480, the size frames go to the encoder at the default scale.
+  // Five pictures of 640 x 480 in YUV 4:2:0 (a byte and a half a pixel), as frames go to the
+  // encoder at the default scale.
   const Case cases[] = {
-      {"exits 0 before the end", "head -c 4608000 <&3 >/dev/null; echo 'had enough' >&2; exit 0", 1,
+      {"exits 0 before the end", "head -c 2304000 <&3 >/dev/null; echo 'had enough' >&2; exit 0", 1,
        "--video %: ffmpeg exited early, after 5 of 30 frames; its last line: had enough"},
       {"exits 1 before the end",
-       "head -c 4608000 <&3 >/dev/null; printf 'first words\\ncannot go on\\n' >&2; exit 1", 1,
+       "head -c 2304000 <&3 >/dev/null; printf 'first words\\ncannot go on\\n' >&2; exit 1", 1,
        "ffmpeg exited with status 1 after 5 of 30 frames; its last line: cannot go on"},
-      {"is killed", "head -c 4608000 <&3 >/dev/null; kill -9 $$", 1,
+      {"is killed", "head -c 2304000 <&3 >/dev/null; kill -9 $$", 1,
        "ffmpeg was killed by signal 9 (SIGKILL) after 5 of 30 frames; it said nothing"},
       {"reads everything and writes nothing", "cat <&3 >/dev/null & cat <&4 >/dev/null; wait", 1,
        "ffmpeg exited with status 0 but wrote nothing"},

@@ -66,6 +66,31 @@ void ExpectMachinePaceWithMatchingSound(const std::string& path, int frames) {
   EXPECT_NEAR(streams.at("audio").duration, length, 0.05);
 }
 
+// The file says how its colours are encoded (BT.601, limited range), and a player that goes by
+// that gets the frame's own greys back: frame f of the test run is grey f throughout.
+void ExpectColoursAsEncoded(const TempDir& dir, const std::string& path) {
+  FILE* pipe = ::popen(("ffprobe -v error -select_streams v -show_entries "
+                        "stream=color_space,color_range -of csv=p=0 '" +
+                        path + "'")
+                           .c_str(),
+                       "r");
+  char line[128] = {};
+  const bool read = pipe != nullptr && std::fgets(line, sizeof line, pipe) != nullptr;
+  if (pipe != nullptr) ::pclose(pipe);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(std::string(line), "tv,smpte170m\n");
+  for (const int frame : {0, 139}) {
+    const std::string still = dir / ("still-" + std::to_string(frame) + ".png");
+    const std::string decode = "ffmpeg -v error -i '" + path + "' -vf 'select=eq(n\\," +
+                               std::to_string(frame) + ")' -frames:v 1 -y '" + still + "'";
+    ASSERT_EQ(std::system(decode.c_str()), 0) << decode;
+    const auto png = host_test::DecodePng(still);
+    ASSERT_FALSE(png.rgb.empty());
+    const std::size_t middle = (std::size_t(png.height / 2) * png.width + png.width / 2) * 3;
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(png.rgb[middle + c], frame, 2) << "frame " << frame;
+  }
+}
+
 TEST(VideoExport, EncodesFramesAndSoundAtTheMachinesFrameRate) {
   if (host::FindOnPath("ffmpeg").empty() || host::FindOnPath("ffprobe").empty()) {
     GTEST_SKIP() << "ffmpeg is not installed";
@@ -99,6 +124,7 @@ TEST(VideoExport, EncodesFramesAndSoundAtTheMachinesFrameRate) {
     EXPECT_FALSE(std::filesystem::exists(o.video_path)) << "named only when complete";
     ASSERT_TRUE(host::Commit(*video, error)) << error;
     ExpectMachinePaceWithMatchingSound(o.video_path, kFrames);
+    ExpectColoursAsEncoded(dir, o.video_path);
   }
 }
 

@@ -9,67 +9,24 @@
 namespace host {
 
 namespace {
-constexpr int kWeightOne = 256;
+constexpr int kWeightOne = kScaleWeightOne;
 constexpr int kMostTaps = 4;  // enough for any narrowing by up to three times
 }  // namespace
 
 FrameScaler::FrameScaler(int out_width, int out_height)
     : out_width_(out_width), out_height_(out_height) {}
 
-// Output pixel o covers source span [o * from / to, (o + 1) * from / to). The weights are rounded
-// so that every output pixel's add up to exactly 256, and a flat picture stays flat.
-FrameScaler::Axis FrameScaler::MakeAxis(int from, int to) {
-  Axis axis;
-  axis.from = from;
-  axis.to = to;
-  const double step = static_cast<double>(from) / to;
-  std::vector<std::vector<int>> all;
-  for (int o = 0; o < to; ++o) {
-    const double begin = o * step;
-    const double end = begin + step;
-    const int first = static_cast<int>(std::floor(begin));
-    const int last = std::min(from - 1, static_cast<int>(std::ceil(end)) - 1);
-    std::vector<int> w;
-    int total = 0;
-    for (int s = first; s <= last; ++s) {
-      const double cover = std::min<double>(end, s + 1) - std::max<double>(begin, s);
-      w.push_back(static_cast<int>(std::lround(cover / step * kWeightOne)));
-      total += w.back();
-    }
-    *std::max_element(w.begin(), w.end()) += kWeightOne - total;
-    axis.first.push_back(first);
-    axis.taps = std::max(axis.taps, static_cast<int>(w.size()));
-    all.push_back(std::move(w));
-  }
-  if (axis.taps > kMostTaps) throw std::invalid_argument("the video is too small for the frame");
-  // Taps past the source's end are moved to its front, with weight 0 where they do not count.
-  for (int o = 0; o < to; ++o) {
-    std::vector<int>& w = all[o];
-    int& first = axis.first[o];
-    while (static_cast<int>(w.size()) < axis.taps) {
-      if (first + axis.taps <= from) {
-        w.push_back(0);
-      } else {
-        w.insert(w.begin(), 0);
-        --first;
-      }
-    }
-    for (int v : w) axis.weights.push_back(static_cast<std::uint16_t>(v));
-  }
-  return axis;
-}
-
-const FrameScaler::Axis& FrameScaler::AxisFor(std::vector<Axis>& cache, int from, int to) {
-  for (const Axis& a : cache) {
+const ScaleAxis& FrameScaler::AxisFor(std::vector<ScaleAxis>& cache, int from, int to) {
+  for (const ScaleAxis& a : cache) {
     if (a.from == from && a.to == to) return a;
   }
-  cache.push_back(MakeAxis(from, to));
+  cache.push_back(ScaleAxis::Make(from, to, kMostTaps));
   return cache.back();
 }
 
 // Each source row once across; the sums (at most 255 * 256) stay in 16 bits.
 template <int kTaps>
-void FrameScaler::Across(const Axis& axis, int height, const std::uint8_t* rgb, int width) {
+void FrameScaler::Across(const ScaleAxis& axis, int height, const std::uint8_t* rgb, int width) {
   const std::size_t row_values = std::size_t{3} * out_width_;
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* src = rgb + std::size_t{3} * width * y;
@@ -95,8 +52,8 @@ void FrameScaler::Across(const Axis& axis, int height, const std::uint8_t* rgb, 
 // times a byte, summed to 256 times a byte at most), then spread. The result is what the general
 // path gives, bit for bit, for a fraction of the work.
 template <int kTaps>
-void FrameScaler::DownThenRepeat(const Axis& down, int times, const std::uint8_t* rgb, int width,
-                                 std::uint8_t* out) {
+void FrameScaler::DownThenRepeat(const ScaleAxis& down, int times, const std::uint8_t* rgb,
+                                 int width, std::uint8_t* out) {
   const std::size_t in_values = std::size_t{3} * width;
   const std::size_t out_values = std::size_t{3} * out_width_;
   row_.resize(in_values);
@@ -137,7 +94,7 @@ void FrameScaler::DownThenRepeat(const Axis& down, int times, const std::uint8_t
 
 // Then down, a whole row of values at a time, which the compiler turns into vector code.
 template <int kTaps>
-void FrameScaler::Down(const Axis& axis, std::uint8_t* out) const {
+void FrameScaler::Down(const ScaleAxis& axis, std::uint8_t* out) const {
   const std::size_t row_values = std::size_t{3} * out_width_;
   for (int y = 0; y < out_height_; ++y) {
     const std::uint16_t* w = &axis.weights[std::size_t{kTaps} * y];
@@ -154,8 +111,8 @@ void FrameScaler::Down(const Axis& axis, std::uint8_t* out) const {
 
 void FrameScaler::Scale(int width, int height, std::span<const std::uint8_t> rgb,
                         std::uint8_t* out) {
-  const Axis& across = AxisFor(across_, width, out_width_);
-  const Axis& down = AxisFor(down_, height, out_height_);
+  const ScaleAxis& across = AxisFor(across_, width, out_width_);
+  const ScaleAxis& down = AxisFor(down_, height, out_height_);
   if (across.taps == 1 && out_width_ % width == 0) {
     const int times = out_width_ / width;
     switch (down.taps) {

@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "host/core/scale_axis.h"
+
 namespace host {
 
 class FrameScaler {
@@ -21,30 +23,19 @@ class FrameScaler {
   void Scale(int width, int height, std::span<const std::uint8_t> rgb, std::uint8_t* out);
 
  private:
-  // For each output index, the first source index it covers and the weights (out of 256) of the
-  // `taps` source indices from there on; every output index has the same number of taps, some of
-  // them zero, so the loops over them have a fixed length.
-  struct Axis {
-    int from = 0;
-    int to = 0;
-    int taps = 0;
-    std::vector<int> first;
-    std::vector<std::uint16_t> weights;  // `taps` a output index
-  };
-  static Axis MakeAxis(int from, int to);
-  const Axis& AxisFor(std::vector<Axis>& cache, int from, int to);
+  const ScaleAxis& AxisFor(std::vector<ScaleAxis>& cache, int from, int to);
   template <int kTaps>
-  void Across(const Axis& axis, int height, const std::uint8_t* rgb, int width);
+  void Across(const ScaleAxis& axis, int height, const std::uint8_t* rgb, int width);
   template <int kTaps>
-  void DownThenRepeat(const Axis& down, int times, const std::uint8_t* rgb, int width,
+  void DownThenRepeat(const ScaleAxis& down, int times, const std::uint8_t* rgb, int width,
                       std::uint8_t* out);
   template <int kTaps>
-  void Down(const Axis& axis, std::uint8_t* out) const;
+  void Down(const ScaleAxis& axis, std::uint8_t* out) const;
 
   int out_width_;
   int out_height_;
-  std::vector<Axis> across_;
-  std::vector<Axis> down_;
+  std::vector<ScaleAxis> across_;
+  std::vector<ScaleAxis> down_;
   std::vector<std::uint16_t> rows_;  // the frame's rows already taken to the output width
   std::vector<std::uint8_t> row_;    // one row blended down, at the frame's width
 };

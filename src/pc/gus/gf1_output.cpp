@@ -27,7 +27,7 @@ std::int16_t Saturate(std::int64_t mixed) {
 Gf1::Gf1(Clock& clock, std::uint16_t base)
     : clock_(clock),
       base_(base),
-      delivery_timer_([this](Nanos) { OnDeliveryDue(); }),
+      delivery_timer_([this](Nanos) { OnDeliveryDue(); }, TimerReach::kQuiet),
       dram_(gf1::kDramBytes + gf1::kDramReadAhead, 0),
       mix_(2 * kBlockFrames) {
   clock_.Add(delivery_timer_);

@@ -6,7 +6,7 @@ namespace pc {
 
 Vga::Vga(Clock& clock)
     : clock_(clock),
-      line_timer_([this](Nanos due) { OnLineStart(due); }),
+      line_timer_([this](Nanos due) { OnLineStart(due); }, TimerReach::kQuiet),
       renderer_(memory_, seq_, crtc_, attr_, dac_) {
   memory_.Configure(seq_, gc_);
   clock_.Add(line_timer_);
@@ -58,6 +58,39 @@ std::uint8_t Vga::InOther(std::uint16_t port) {
       // Input status 0, the monochrome aliases and the unused ports.
       return 0xFF;
   }
+}
+
+// Between the line where a frame begins, the one where its display ends and those where its
+// retrace begins and ends, every line starts with the same status; the next line may already
+// start with another than this one. So the first line that starts differently is one of those
+// five, and the raster, standing as it does, says when each of them starts.
+Nanos Vga::StatusStableUntil(std::uint8_t mask, Nanos now) const {
+  const std::uint8_t watched = mask & (kStatusDisplayDisabled | kStatusVerticalRetrace);
+  if (watched == 0) return kNever;
+  if ((watched & kStatusDisplayDisabled) && now < display_end_) return display_end_;
+  // A register written in this line may change the raster from the next line on.
+  if (timing_stale_) return line_start_.due();
+  const std::uint8_t status = line_status_ | kStatusDisplayDisabled;
+  const int lines = timing_.lines_per_frame;
+  const int next = line_ >= lines ? 0 : line_;
+  const auto changes_at = [&](int line) {
+    // The frame now open goes on until its display ends; once a line 0 starts, a new one opens.
+    const bool new_frame = line < next || next == 0;
+    const bool displayed = line < timing_.display_lines && (frame_open_ || new_frame);
+    const std::uint8_t starts_with = (timing_.InRetrace(line) ? kStatusVerticalRetrace : 0) |
+                                     (displayed ? 0 : kStatusDisplayDisabled);
+    return ((starts_with ^ status) & watched) != 0;
+  };
+  // Most often it is the next line already (display enable back on the next displayed line).
+  if (changes_at(next)) return line_start_.due();
+  int nearest = lines;  // in lines from the next one
+  for (const int line :
+       {0, timing_.display_lines, timing_.retrace_start_line, timing_.retrace_end_line}) {
+    if (line < 0 || line >= lines || !changes_at(line)) continue;
+    nearest = std::min(nearest, (line - next + lines) % lines);
+  }
+  if (nearest == lines) return kNever;
+  return line_start_.DueAfterDots(std::uint64_t(nearest) * timing_.dots_per_line);
 }
 
 void Vga::Out8(std::uint16_t port, std::uint8_t value) {

@@ -84,12 +84,11 @@ class Vga : public IoDevice, public VideoWindow {
     return InOther(port);
   }
   void Out8(std::uint16_t port, std::uint8_t value) override;
-  // Input status 1 changes at line starts, which are the line timer's, and where the display ends
-  // inside a line.
+  // Input status 1 changes where the display ends inside a line and at the starts of lines. The
+  // line timer is quiet, so the changes it brings at line starts are named here too.
   Nanos ReadStableUntil(std::uint16_t port, std::uint8_t mask, Nanos now) const override {
     if (port != kInputStatus1Port) return now;
-    if ((mask & kStatusDisplayDisabled) && now < display_end_) return display_end_;
-    return kNever;
+    return StatusStableUntil(mask, now);
   }
 
   std::uint8_t Read8(std::uint32_t offset) override { return memory_.Read8(offset); }
@@ -131,6 +130,7 @@ class Vga : public IoDevice, public VideoWindow {
     return status;
   }
   std::uint8_t InOther(std::uint16_t port);
+  Nanos StatusStableUntil(std::uint8_t mask, Nanos now) const;
   void WriteAttribute(std::uint8_t value);
   void WriteCrtc(std::uint8_t value);
 
