@@ -130,9 +130,11 @@ void YuvScaler::ConvertRow(int width, const std::uint8_t* __restrict rgb, int ro
   const std::pair<Plane*, const std::uint16_t*> planes[] = {{&y_, y}, {&cb_, cb}, {&cr_, cr}};
   for (const auto& [plane, values] : planes) {
     const ScaleAxis& across = AxisFor(width, plane->width);
-    std::uint16_t* dst = plane->rows.data() + std::size_t{1} * plane->width * row;
+    const int out_width = plane->width;
+    const std::uint16_t* src = values;
+    std::uint16_t* dst = plane->rows.data() + std::size_t{1} * out_width * row;
     WithTaps(across.taps, [&]<int kTaps>() {
-      Across<kTaps>(across.first.data(), across.weights.data(), plane->width, values, dst);
+      Across<kTaps>(across.first.data(), across.weights.data(), out_width, src, dst);
     });
   }
 }
