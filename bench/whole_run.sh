@@ -12,7 +12,7 @@
 # Options:
 #   --runs N        runs per row (default 5; the median is quoted)
 #   --rows LIST     comma-separated row names, "quick" (default) or "all":
-#                   headless frame-log no-sound-card wav io-trace frames mp4 webm
+#                   headless frame-log no-sound-card wav io-trace frames raw-frames mp4 webm
 #   --cores LIST    run pinned to these processors (taskset -c LIST)
 #   --binary FILE   time this latchwork instead of building one
 #   --build DIR     the Release build directory (default build-release)
@@ -28,7 +28,7 @@ cd "$(dirname "$0")/.."
 # The intro's length in machine time: the time of its last frame.
 readonly kIntroSeconds=206.16
 readonly kQuickRows="headless,frame-log,no-sound-card,wav,io-trace"
-readonly kAllRows="$kQuickRows,frames,mp4,webm"
+readonly kAllRows="$kQuickRows,frames,raw-frames,mp4,webm"
 
 runs=5
 rows=$kQuickRows
@@ -83,6 +83,7 @@ row_args() {
     wav) echo "--headless --wav $out_dir/sound.wav" ;;
     io-trace) echo "--headless --io-trace $out_dir/io.trace" ;;
     frames) echo "--frames $out_dir/frames" ;;
+    raw-frames) echo "--frames $out_dir/frames --raw-stills" ;;
     mp4) echo "--video $out_dir/intro.mp4" ;;
     webm) echo "--video $out_dir/intro.webm" ;;
     *) return 1 ;;
