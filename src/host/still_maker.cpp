@@ -13,11 +13,6 @@ PngImage FrameImage(const pc::FrameRecord& record, std::span<const std::uint8_t>
 
 }  // namespace
 
-bool WriteFramePng(FILE* stream, const pc::FrameRecord& record, std::span<const std::uint8_t> rgb,
-                   std::string& error) {
-  return WritePng(stream, FrameImage(record, rgb), PngCompression::kFast, error);
-}
-
 bool WriteStillPng(const std::string& path, int width, int height,
                    std::span<const std::uint8_t> rgb, std::string& error) {
   auto file = PendingFile::Create(path, error);

@@ -16,11 +16,6 @@
 
 namespace host {
 
-// The frame's picture as a PNG at its own size (320 x 400, or 720 x 400 in text mode), RGB, with
-// the pixel shape of the 4:3 screen.
-bool WriteFramePng(FILE* stream, const pc::FrameRecord& record, std::span<const std::uint8_t> rgb,
-                   std::string& error);
-
 // A picture already at the screen's shape (square pixels) as a PNG file named `path`.
 bool WriteStillPng(const std::string& path, int width, int height,
                    std::span<const std::uint8_t> rgb, std::string& error);
@@ -28,7 +23,8 @@ bool WriteStillPng(const std::string& path, int width, int height,
 // One maker is used by one thread at a time: it keeps the scaled picture.
 class StillMaker {
  public:
-  // `scale` 0: the machine's own frames.
+  // `scale` 0: the machine's own frames, at their own size (320 x 400, or 720 x 400 in text
+  // mode), with the pixel shape of the 4:3 screen.
   explicit StillMaker(int scale);
   bool Write(FILE* stream, const pc::FrameRecord& record, std::span<const std::uint8_t> rgb,
              std::string& error);

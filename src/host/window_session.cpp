@@ -31,13 +31,8 @@ void Say(const std::string& line) {
 // the sound device and recorded; the window's keys and commands go to the viewer.
 class WindowRun : public ViewerFrontEnd, public RunControl {
  public:
-  WindowRun(Recordings& recordings, const SessionHooks& hooks, FrameSlot& frames,
-            Presentation& presentation, AudioOut* audio)
-      : recordings_(recordings),
-        hooks_(hooks),
-        frames_(frames),
-        presentation_(presentation),
-        audio_(audio) {}
+  WindowRun(Recordings& recordings, const SessionHooks& hooks, FrameSlot& frames, AudioOut* audio)
+      : recordings_(recordings), hooks_(hooks), frames_(frames), audio_(audio) {}
 
   void Attach(Viewer& viewer) { viewer_ = &viewer; }
   bool over() const { return over_; }
@@ -120,7 +115,6 @@ class WindowRun : public ViewerFrontEnd, public RunControl {
   RecordingListener recordings_;
   const SessionHooks& hooks_;
   FrameSlot& frames_;
-  Presentation& presentation_;
   AudioOut* audio_;
   Viewer* viewer_ = nullptr;
   Run* run_ = nullptr;
@@ -173,7 +167,7 @@ int RunInWindow(std::unique_ptr<Window> window, const Options& o, const RunSetti
   WallClockPresentation wall_clock;
   Presentation& presentation = audio ? static_cast<Presentation&>(*audio) : wall_clock;
   FrameSlot frames;
-  WindowRun front_end(recordings, hooks, frames, presentation, audio.get());
+  WindowRun front_end(recordings, hooks, frames, audio.get());
   auto viewer =
       std::make_unique<Viewer>(settings, make_program, &ThreadContext::Make, stop, presentation,
                                audio ? &audio->buffer() : nullptr, front_end);

@@ -1,7 +1,6 @@
 #include "host/yuv_scaler.h"
 
 #include <algorithm>
-#include <cmath>
 #include <stdexcept>
 
 namespace host {
@@ -53,32 +52,10 @@ void Down(const std::uint16_t* __restrict weights, int width, const std::uint16_
   }
 }
 
-template <typename Fn>
-void WithTaps(int taps, Fn fn) {
-  switch (taps) {
-    case 1:
-      return fn.template operator()<1>();
-    case 2:
-      return fn.template operator()<2>();
-    case 3:
-      return fn.template operator()<3>();
-    case 4:
-      return fn.template operator()<4>();
-    case 5:
-      return fn.template operator()<5>();
-    case 6:
-      return fn.template operator()<6>();
-    case 7:
-      return fn.template operator()<7>();
-    default:
-      return fn.template operator()<8>();
-  }
-}
-
 }  // namespace
 
 YuvScaler::YuvScaler(int out_width, int out_height)
-    : out_width_(out_width), out_height_(out_height) {
+    : out_width_(out_width), out_height_(out_height), axes_(kMostTaps) {
   if (out_width % 2 != 0 || out_height % 2 != 0) {
     throw std::invalid_argument("a 4:2:0 picture has an even size");
   }
@@ -87,14 +64,6 @@ YuvScaler::YuvScaler(int out_width, int out_height)
   y_ = {out_width, out_height, picture_.data(), {}};
   cb_ = {out_width / 2, out_height / 2, picture_.data() + luma, {}};
   cr_ = {out_width / 2, out_height / 2, picture_.data() + luma * 5 / 4, {}};
-}
-
-const ScaleAxis& YuvScaler::AxisFor(int from, int to) {
-  for (const ScaleAxis& a : axes_) {
-    if (a.from == from && a.to == to) return a;
-  }
-  axes_.push_back(ScaleAxis::Make(from, to, kMostTaps));
-  return axes_.back();
 }
 
 // Rows whose version stands are as they were.
@@ -129,11 +98,11 @@ void YuvScaler::ConvertRow(int width, const std::uint8_t* __restrict rgb, int ro
   }
   const std::pair<Plane*, const std::uint16_t*> planes[] = {{&y_, y}, {&cb_, cb}, {&cr_, cr}};
   for (const auto& [plane, values] : planes) {
-    const ScaleAxis& across = AxisFor(width, plane->width);
+    const ScaleAxis& across = axes_.For(width, plane->width);
     const int out_width = plane->width;
     const std::uint16_t* src = values;
     std::uint16_t* dst = plane->rows.data() + std::size_t{1} * out_width * row;
-    WithTaps(across.taps, [&]<int kTaps>() {
+    WithTaps<kMostTaps>(across.taps, [&]<int kTaps>() {
       Across<kTaps>(across.first.data(), across.weights.data(), out_width, src, dst);
     });
   }
@@ -148,7 +117,7 @@ void YuvScaler::CopyRow(int from, int to) {
 
 // Only output rows that take from a changed frame row are made again.
 void YuvScaler::ScaleDown(Plane& plane, int height) {
-  const ScaleAxis& down = AxisFor(height, plane.height);
+  const ScaleAxis& down = axes_.For(height, plane.height);
   for (int y = 0; y < plane.height; ++y) {
     const int first = down.first[y];
     bool stale = false;
@@ -157,7 +126,7 @@ void YuvScaler::ScaleDown(Plane& plane, int height) {
     const std::uint16_t* in = plane.rows.data() + std::size_t{1} * plane.width * first;
     const std::uint16_t* w = down.weights.data() + std::size_t{1} * down.taps * y;
     std::uint8_t* dst = plane.out + std::size_t{1} * plane.width * y;
-    WithTaps(down.taps, [&]<int kTaps>() { Down<kTaps>(w, plane.width, in, dst); });
+    WithTaps<kMostTaps>(down.taps, [&]<int kTaps>() { Down<kTaps>(w, plane.width, in, dst); });
   }
 }
 

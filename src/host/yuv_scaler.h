@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <span>
 #include <vector>
 
@@ -39,7 +38,6 @@ class YuvScaler {
     std::vector<std::uint16_t> rows;
   };
 
-  const ScaleAxis& AxisFor(int from, int to);
   // Which frame rows are not as they were the last time.
   void FindChangedRows(int width, int height, std::span<const std::uint32_t> row_versions);
   void ConvertRow(int width, const std::uint8_t* rgb, int row);
@@ -50,8 +48,8 @@ class YuvScaler {
   int out_height_;
   std::vector<std::uint8_t> picture_;
   Plane y_, cb_, cr_;
-  std::deque<ScaleAxis> axes_;  // stays where it is as it grows
-  int width_ = 0;               // of the last frame
+  ScaleAxes axes_;
+  int width_ = 0;  // of the last frame
   int height_ = 0;
   std::vector<std::uint32_t> versions_;  // as of the last frame
   std::vector<std::uint8_t> changed_;    // a flag for each frame row

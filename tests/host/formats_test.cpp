@@ -8,6 +8,7 @@
 #include "host/frame_log.h"
 #include "host/frame_pictures.h"
 #include "host/io_trace.h"
+#include "host/still_maker.h"
 #include "host/wav_writer.h"
 #include "host_test_support.h"
 
@@ -229,7 +230,7 @@ TEST(FramePng, EachFrameDecodesBackAtItsOwnSizeWithTheScreensPixelShape) {
     record.height = 400;
     FILE* f = std::fopen((dir / "frame.png").c_str(), "wb");
     std::string error;
-    ASSERT_TRUE(host::WriteFramePng(f, record, rgb, error)) << error;
+    ASSERT_TRUE(host::StillMaker(0).Write(f, record, rgb, error)) << error;
     std::fclose(f);
     const auto png = host_test::DecodePng(dir / "frame.png");
     EXPECT_EQ(png.width, c.width);

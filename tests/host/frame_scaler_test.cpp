@@ -5,17 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "rgb_frame.h"
+
 namespace {
 
-std::vector<std::uint8_t> Frame(int width, int height, auto colour_at) {
-  std::vector<std::uint8_t> rgb(std::size_t{3} * width * height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      for (int c = 0; c < 3; ++c) rgb[(std::size_t(y) * width + x) * 3 + c] = colour_at(x, y, c);
-    }
-  }
-  return rgb;
-}
+using host_test::RgbFrame;
 
 struct Size {
   int width, height;
@@ -26,7 +20,8 @@ TEST(FrameScaler, AFlatPictureStaysFlatAtEverySize) {
     for (const Size to : {Size{320, 240}, Size{640, 480}, Size{960, 720}, Size{1000, 750}}) {
       SCOPED_TRACE(testing::Message() << from.width << " to " << to.width << "x" << to.height);
       host::FrameScaler scaler(to.width, to.height);
-      const auto rgb = Frame(from.width, from.height, [](int, int, int c) { return 37 + 90 * c; });
+      const auto rgb =
+          RgbFrame(from.width, from.height, [](int, int, int c) { return 37 + 90 * c; });
       std::vector<std::uint8_t> out(scaler.out_bytes());
       scaler.Scale(from.width, from.height, rgb, out.data());
       for (std::size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], 37 + 90 * (i % 3)) << i;
@@ -37,7 +32,7 @@ TEST(FrameScaler, AFlatPictureStaysFlatAtEverySize) {
 // Where the output is a whole multiple of the frame, each pixel becomes a sharp block.
 TEST(FrameScaler, AWholeMultipleRepeatsEachPixelWithoutBlending) {
   host::FrameScaler scaler(640, 480);
-  const auto rgb = Frame(320, 400, [](int x, int, int c) { return (x * 7 + c * 50) & 0xFF; });
+  const auto rgb = RgbFrame(320, 400, [](int x, int, int c) { return (x * 7 + c * 50) & 0xFF; });
   std::vector<std::uint8_t> out(scaler.out_bytes());
   scaler.Scale(320, 400, rgb, out.data());
   for (int y = 0; y < 480; ++y) {
@@ -54,8 +49,8 @@ TEST(FrameScaler, AWholeMultipleRepeatsEachPixelWithoutBlending) {
 // output pixel covers copies of one pixel), so the two must agree bit for bit.
 TEST(FrameScaler, TheWholeMultipleWayGivesWhatTheGeneralWayGives) {
   const auto rgb =
-      Frame(320, 400, [](int x, int y, int c) { return (x * 37 + y * 101 + c * 59) % 251; });
-  const auto tripled = Frame(
+      RgbFrame(320, 400, [](int x, int y, int c) { return (x * 37 + y * 101 + c * 59) % 251; });
+  const auto tripled = RgbFrame(
       960, 400, [&](int x, int y, int c) { return rgb[(std::size_t(y) * 320 + x / 3) * 3 + c]; });
   for (const Size to : {Size{640, 480}, Size{960, 720}, Size{320, 240}}) {
     SCOPED_TRACE(testing::Message() << to.width << "x" << to.height);
@@ -72,7 +67,7 @@ TEST(FrameScaler, TheWholeMultipleWayGivesWhatTheGeneralWayGives) {
 TEST(FrameScaler, ANarrowingKeepsThePicturesBrightness) {
   host::FrameScaler scaler(640, 480);
   const auto rgb =
-      Frame(720, 400, [](int x, int y, int) { return (x % 9 < 4 && y % 16 < 9) ? 170 : 0; });
+      RgbFrame(720, 400, [](int x, int y, int) { return (x % 9 < 4 && y % 16 < 9) ? 170 : 0; });
   std::vector<std::uint8_t> out(scaler.out_bytes());
   scaler.Scale(720, 400, rgb, out.data());
   const auto mean = [](const std::vector<std::uint8_t>& v) {

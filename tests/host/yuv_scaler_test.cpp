@@ -5,17 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "rgb_frame.h"
+
 namespace {
 
-std::vector<std::uint8_t> Frame(int width, int height, auto colour_at) {
-  std::vector<std::uint8_t> rgb(std::size_t{3} * width * height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      for (int c = 0; c < 3; ++c) rgb[(std::size_t(y) * width + x) * 3 + c] = colour_at(x, y, c);
-    }
-  }
-  return rgb;
-}
+using host_test::RgbFrame;
 
 struct Size {
   int width, height;
@@ -54,7 +48,7 @@ TEST(YuvScaler, KnownColoursGetTheirBt601LimitedRangeCodes) {
                        Case{128, 128, 128, {126, 128, 128}}, Case{255, 0, 0, {81, 90, 240}},
                        Case{0, 255, 0, {145, 54, 34}}, Case{0, 0, 255, {41, 240, 110}}}) {
     SCOPED_TRACE(testing::Message() << int{c.r} << "," << int{c.g} << "," << int{c.b});
-    const auto rgb = Frame(320, 400, [&](int, int, int ch) {
+    const auto rgb = RgbFrame(320, 400, [&](int, int, int ch) {
       return ch == 0 ? c.r : ch == 1 ? c.g : c.b;
     });
     const Picture p = Scale({320, 400}, {640, 480}, rgb);
@@ -66,11 +60,11 @@ TEST(YuvScaler, KnownColoursGetTheirBt601LimitedRangeCodes) {
 
 TEST(YuvScaler, AFlatPictureStaysFlatAtEverySize) {
   const auto flat = [](int, int, int c) { return 37 + 90 * c; };
-  const Picture reference = Scale({320, 400}, {640, 480}, Frame(320, 400, flat));
+  const Picture reference = Scale({320, 400}, {640, 480}, RgbFrame(320, 400, flat));
   for (const Size from : {Size{320, 400}, Size{720, 400}}) {
     for (const Size to : {Size{320, 240}, Size{640, 480}, Size{960, 720}, Size{1000, 750}}) {
       SCOPED_TRACE(testing::Message() << from.width << " to " << to.width << "x" << to.height);
-      const Picture p = Scale(from, to, Frame(from.width, from.height, flat));
+      const Picture p = Scale(from, to, RgbFrame(from.width, from.height, flat));
       for (int y = 0; y < to.height; ++y) {
         for (int x = 0; x < to.width; ++x) {
           ASSERT_EQ(p.Y(x, y), reference.Y(0, 0)) << x << "," << y;
@@ -85,7 +79,7 @@ TEST(YuvScaler, AFlatPictureStaysFlatAtEverySize) {
 // Where the output is a whole multiple of the frame, each pixel becomes a sharp block of luma: a
 // frame column is two picture columns, neither blended with its neighbours.
 TEST(YuvScaler, AWholeMultipleRepeatsEachPixelWithoutBlending) {
-  const auto rgb = Frame(320, 400, [](int x, int, int) { return (x * 7) & 0xFF; });
+  const auto rgb = RgbFrame(320, 400, [](int x, int, int) { return (x * 7) & 0xFF; });
   const Picture p = Scale({320, 400}, {640, 480}, rgb);
   for (int y = 0; y < 480; ++y) {
     for (int x = 0; x < 640; x += 2) {
@@ -101,15 +95,15 @@ TEST(YuvScaler, AWholeMultipleRepeatsEachPixelWithoutBlending) {
 // light: the picture's mean brightness comes through.
 TEST(YuvScaler, ANarrowingKeepsThePicturesBrightness) {
   const auto rgb =
-      Frame(720, 400, [](int x, int y, int) { return (x % 9 < 4 && y % 16 < 9) ? 170 : 0; });
+      RgbFrame(720, 400, [](int x, int y, int) { return (x % 9 < 4 && y % 16 < 9) ? 170 : 0; });
   const Picture p = Scale({720, 400}, {640, 480}, rgb);
   double lit = 0;
   for (std::size_t i = 0; i < rgb.size(); i += 3) lit += rgb[i] > 0;
   const double share = lit / (rgb.size() / 3);
   const Picture black =
-      Scale({720, 400}, {640, 480}, Frame(720, 400, [](int, int, int) { return 0; }));
+      Scale({720, 400}, {640, 480}, RgbFrame(720, 400, [](int, int, int) { return 0; }));
   const Picture full =
-      Scale({720, 400}, {640, 480}, Frame(720, 400, [](int, int, int) { return 170; }));
+      Scale({720, 400}, {640, 480}, RgbFrame(720, 400, [](int, int, int) { return 170; }));
   double mean = 0;
   for (int y = 0; y < 480; ++y) {
     for (int x = 0; x < 640; ++x) mean += p.Y(x, y);
@@ -121,7 +115,7 @@ TEST(YuvScaler, ANarrowingKeepsThePicturesBrightness) {
 // Each chroma sample covers two by two output pixels: a picture split down the middle into red
 // and blue keeps the split sharp in chroma where it falls between two samples.
 TEST(YuvScaler, ChromaIsTheAverageOverEachTwoByTwoBlock) {
-  const auto rgb = Frame(320, 400, [](int x, int, int c) {
+  const auto rgb = RgbFrame(320, 400, [](int x, int, int c) {
     return static_cast<std::uint8_t>(x < 160 ? (c == 0 ? 255 : 0) : (c == 2 ? 255 : 0));
   });
   const Picture p = Scale({320, 400}, {640, 480}, rgb);

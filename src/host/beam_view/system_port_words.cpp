@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host/beam_view/words.h"
+#include "pc/pit.h"
 
 namespace host {
 
@@ -13,8 +14,6 @@ using words::Dec;
 using words::kRead;
 using words::kWrite;
 
-constexpr std::uint64_t kPitInputHz = 1193182;
-
 const char* IrqName(int irq) {
   static constexpr const char* kNames[8] = {"timer", "keyboard", "cascade", "COM2",
                                             "COM1",  "LPT2",     "floppy",  "LPT1"};
@@ -23,7 +22,7 @@ const char* IrqName(int irq) {
 
 std::string Rate(std::uint32_t divisor) {
   char text[48];
-  std::snprintf(text, sizeof text, "%.2f Hz", double(kPitInputHz) / divisor);
+  std::snprintf(text, sizeof text, "%.2f Hz", double(pc::Pit::kInputClockHz) / divisor);
   return text;
 }
 

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstring>
-#include <stdexcept>
 
 namespace host {
 
@@ -14,15 +12,7 @@ constexpr int kMostTaps = 4;  // enough for any narrowing by up to three times
 }  // namespace
 
 FrameScaler::FrameScaler(int out_width, int out_height)
-    : out_width_(out_width), out_height_(out_height) {}
-
-const ScaleAxis& FrameScaler::AxisFor(std::vector<ScaleAxis>& cache, int from, int to) {
-  for (const ScaleAxis& a : cache) {
-    if (a.from == from && a.to == to) return a;
-  }
-  cache.push_back(ScaleAxis::Make(from, to, kMostTaps));
-  return cache.back();
-}
+    : out_width_(out_width), out_height_(out_height), axes_(kMostTaps) {}
 
 // Each source row once across; the sums (at most 255 * 256) stay in 16 bits.
 template <int kTaps>
@@ -111,50 +101,18 @@ void FrameScaler::Down(const ScaleAxis& axis, std::uint8_t* out) const {
 
 void FrameScaler::Scale(int width, int height, std::span<const std::uint8_t> rgb,
                         std::uint8_t* out) {
-  const ScaleAxis& across = AxisFor(across_, width, out_width_);
-  const ScaleAxis& down = AxisFor(down_, height, out_height_);
+  const ScaleAxis& across = axes_.For(width, out_width_);
+  const ScaleAxis& down = axes_.For(height, out_height_);
   if (across.taps == 1 && out_width_ % width == 0) {
-    const int times = out_width_ / width;
-    switch (down.taps) {
-      case 1:
-        return DownThenRepeat<1>(down, times, rgb.data(), width, out);
-      case 2:
-        return DownThenRepeat<2>(down, times, rgb.data(), width, out);
-      case 3:
-        return DownThenRepeat<3>(down, times, rgb.data(), width, out);
-      default:
-        return DownThenRepeat<4>(down, times, rgb.data(), width, out);
-    }
+    WithTaps<kMostTaps>(down.taps, [&]<int kTaps>() {
+      DownThenRepeat<kTaps>(down, out_width_ / width, rgb.data(), width, out);
+    });
+    return;
   }
   rows_.resize(std::size_t{3} * out_width_ * height);
-  switch (across.taps) {
-    case 1:
-      Across<1>(across, height, rgb.data(), width);
-      break;
-    case 2:
-      Across<2>(across, height, rgb.data(), width);
-      break;
-    case 3:
-      Across<3>(across, height, rgb.data(), width);
-      break;
-    default:
-      Across<4>(across, height, rgb.data(), width);
-      break;
-  }
-  switch (down.taps) {
-    case 1:
-      Down<1>(down, out);
-      break;
-    case 2:
-      Down<2>(down, out);
-      break;
-    case 3:
-      Down<3>(down, out);
-      break;
-    default:
-      Down<4>(down, out);
-      break;
-  }
+  WithTaps<kMostTaps>(across.taps,
+                      [&]<int kTaps>() { Across<kTaps>(across, height, rgb.data(), width); });
+  WithTaps<kMostTaps>(down.taps, [&]<int kTaps>() { Down<kTaps>(down, out); });
 }
 
 }  // namespace host

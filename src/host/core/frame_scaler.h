@@ -1,6 +1,7 @@
-// Frames of either size brought to one output size for a video: each output pixel is the average
-// of the frame pixels it covers, weighted by how much of it each covers. Where the output is a
-// whole multiple of the frame, that is a plain enlargement with every pixel a sharp block.
+// Frames of either size brought to one output size in R, G, B, for the window, its stills and the
+// page: each output pixel is the average of the frame pixels it covers, weighted by how much of
+// it each covers. Where the output is a whole multiple of the frame, that is a plain enlargement
+// with every pixel a sharp block.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,6 @@ class FrameScaler {
   void Scale(int width, int height, std::span<const std::uint8_t> rgb, std::uint8_t* out);
 
  private:
-  const ScaleAxis& AxisFor(std::vector<ScaleAxis>& cache, int from, int to);
   template <int kTaps>
   void Across(const ScaleAxis& axis, int height, const std::uint8_t* rgb, int width);
   template <int kTaps>
@@ -34,8 +34,7 @@ class FrameScaler {
 
   int out_width_;
   int out_height_;
-  std::vector<ScaleAxis> across_;
-  std::vector<ScaleAxis> down_;
+  ScaleAxes axes_;
   std::vector<std::uint16_t> rows_;  // the frame's rows already taken to the output width
   std::vector<std::uint8_t> row_;    // one row blended down, at the frame's width
 };

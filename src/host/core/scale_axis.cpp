@@ -49,4 +49,12 @@ ScaleAxis ScaleAxis::Make(int from, int to, int most_taps) {
   return axis;
 }
 
+const ScaleAxis& ScaleAxes::For(int from, int to) {
+  for (const ScaleAxis& a : made_) {
+    if (a.from == from && a.to == to) return a;
+  }
+  made_.push_back(ScaleAxis::Make(from, to, most_taps_));
+  return made_.back();
+}
+
 }  // namespace host

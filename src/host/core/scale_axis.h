@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 namespace host {
@@ -23,5 +24,26 @@ struct ScaleAxis {
   // Throws std::invalid_argument when an output index would need more than `most_taps`.
   static ScaleAxis Make(int from, int to, int most_taps);
 };
+
+// The axes a scaler has met, each made once; what For returns stays where it is as more are made.
+class ScaleAxes {
+ public:
+  explicit ScaleAxes(int most_taps) : most_taps_(most_taps) {}
+  const ScaleAxis& For(int from, int to);
+
+ private:
+  int most_taps_;
+  std::deque<ScaleAxis> made_;
+};
+
+// Calls fn.template operator()<N>() with N = taps, so that the loops over an axis's taps have a
+// length the compiler knows; kMostTaps is the most an axis was allowed when it was made.
+template <int kMostTaps, typename Fn>
+void WithTaps(int taps, Fn&& fn) {
+  if constexpr (kMostTaps > 1) {
+    if (taps < kMostTaps) return WithTaps<kMostTaps - 1>(taps, fn);
+  }
+  fn.template operator()<kMostTaps>();
+}
 
 }  // namespace host
