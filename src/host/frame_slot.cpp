@@ -46,6 +46,13 @@ bool FrameSlot::TakeDue(pc::Nanos presented_time, ShownFrame& frame) {
   return true;
 }
 
+bool FrameSlot::HoldsFrameAfter(pc::Nanos presented_time) {
+  std::lock_guard lock(mutex_);
+  return std::any_of(frames_.begin(), frames_.end(), [&](const Held& h) {
+    return h.serial > taken_serial_ && h.time > presented_time;
+  });
+}
+
 void FrameSlot::Clear() {
   std::lock_guard lock(mutex_);
   for (Held& h : frames_) h.serial = 0;

@@ -16,11 +16,20 @@ namespace host {
 // A frame as the window gets it: which it is, its size and its RGB bytes.
 struct ShownFrame {
   std::uint64_t number = 0;
-  pc::Nanos time = 0;  // when it began
+  pc::Nanos time = 0;  // when it was done
   std::string scene;
   int width = pc::FrameSink::kWidth;
   int height = pc::FrameSink::kHeight;
   std::vector<std::uint8_t> rgb;
+};
+
+// The window at a turn of its loop, for whoever waits for it to reach a state.
+struct WindowTurn {
+  std::uint64_t frame = 0;  // the frame on screen
+  bool paused = false;
+  // The machine has made a frame past what is presented: the frame on screen stays until the
+  // presentation moves on.
+  bool settled = false;
 };
 
 class FrameSlot : public pc::FrameSink {
@@ -36,6 +45,8 @@ class FrameSlot : public pc::FrameSink {
   // On the window's thread: the newest frame whose time has come, if it is newer than the last
   // one taken; copied into `frame`.
   bool TakeDue(pc::Nanos presented_time, ShownFrame& frame);
+  // Whether a frame made after `presented_time` is held: then nothing due is still to come.
+  bool HoldsFrameAfter(pc::Nanos presented_time);
   // Drops every frame held (those of a run given up).
   void Clear();
   // Frames that a newer one replaced before they were taken.

@@ -26,6 +26,8 @@ struct SessionHooks {
   // Runs on the window's thread for each frame the window puts up, with the picture it put up
   // (the frame scaled to the window's screen area).
   std::function<void(const ShownFrame&, const std::vector<std::uint8_t>&)> frame_shown;
+  // Runs on the window's thread at the end of each turn of its loop.
+  std::function<void(const WindowTurn&)> window_turned;
 };
 
 int RunSession(const Options& options, const ProgramFactory& make_program,

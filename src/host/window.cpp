@@ -140,11 +140,9 @@ Window::~Window() {
   StopWatchingDisplay();
 }
 
-WindowEnd Window::Run(
-    FrameSlot& frames, Presentation& presentation, RunControl& control,
-    const std::function<bool()>& finished, const std::function<void()>& opened,
-    const std::function<void(const ShownFrame&, const std::vector<std::uint8_t>&)>& shown) {
-  if (opened) opened();
+WindowEnd Window::Run(FrameSlot& frames, Presentation& presentation, RunControl& control,
+                       const std::function<bool()>& finished, const WindowReports& reports) {
+  if (reports.opened) reports.opened();
   while (!finished()) {
     if (!HandleEvents(control)) return quit_ ? WindowEnd::kQuit : WindowEnd::kClosed;
     if (DisplayLost()) return WindowEnd::kDisplayLost;
@@ -168,7 +166,10 @@ WindowEnd Window::Run(
     UpdateTitle(control);
     if (needs_present_) Show(control.beam_picture());
     if (DisplayLost()) return WindowEnd::kDisplayLost;
-    if (took && shown) shown(frame_, picture_);
+    if (took && reports.shown) reports.shown(frame_, picture_);
+    if (reports.turned) {
+      reports.turned({frame_.number, control.paused(), frames.HoldsFrameAfter(presented)});
+    }
     SDL_WaitEventTimeout(nullptr, kLookIntervalMs);
   }
   stats_.frames_not_shown = frames.frames_passed_over();

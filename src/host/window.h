@@ -41,6 +41,16 @@ class RunControl {
   virtual std::uint64_t beam_pictures() const = 0;
 };
 
+// What the window tells of its course, each on the window's thread.
+struct WindowReports {
+  // Once, before the first event is looked at.
+  std::function<void()> opened;
+  // With each frame put up, with the picture as it was put up.
+  std::function<void(const ShownFrame&, const std::vector<std::uint8_t>&)> shown;
+  // At the end of each turn of the loop.
+  std::function<void(const WindowTurn&)> turned;
+};
+
 // How the window's loop ended.
 enum class WindowEnd { kFinished, kClosed, kQuit, kDisplayLost };
 
@@ -61,13 +71,9 @@ class Window {
   Window& operator=(const Window&) = delete;
 
   // Shows frames as their time comes and passes keys on, until `finished` says so, the user
-  // closes the window or quits, or the display goes away. `opened` runs once, on this thread,
-  // before the first event is looked at; `shown`, if given, with each frame put up, with the
-  // picture as it was put up.
-  WindowEnd Run(
-      FrameSlot& frames, Presentation& presentation, RunControl& control,
-      const std::function<bool()>& finished, const std::function<void()>& opened,
-      const std::function<void(const ShownFrame&, const std::vector<std::uint8_t>&)>& shown = {});
+  // closes the window or quits, or the display goes away; tells `reports` of its course.
+  WindowEnd Run(FrameSlot& frames, Presentation& presentation, RunControl& control,
+                const std::function<bool()>& finished, const WindowReports& reports);
 
   const WindowStats& stats() const { return stats_; }
   bool fullscreen() const { return fullscreen_; }

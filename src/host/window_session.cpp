@@ -196,7 +196,8 @@ int RunInWindow(std::unique_ptr<Window> window, const Options& o, const RunSetti
     last_shown = frame.number;
     if (hooks.frame_shown) hooks.frame_shown(frame, picture);
   };
-  switch (window->Run(frames, presentation, front_end, finished, hooks.window_opened, shown)) {
+  switch (window->Run(frames, presentation, front_end, finished,
+                      {hooks.window_opened, shown, hooks.window_turned})) {
     case WindowEnd::kQuit:
     case WindowEnd::kClosed:
       // On the last screen, the usual way out: the run is complete. Before it, the run stops

@@ -71,12 +71,11 @@ TEST(Encoder, AnEncoderThatStopsReadingNeverHoldsUpAStop) {
     TempDir dir;
     FakeEncoder encoder("sleep 1000");
     Job job({"--stop-after-frames", "3000", "--video", dir / "run.mkv"}, {encoder.path_entry()});
-    ASSERT_TRUE(host_test::WaitUntil([&] { return encoder.started(); }, 5000ms));
-    // Time enough for the queue and the pipe to fill: the run now waits on a write.
-    std::this_thread::sleep_for(500ms);
+    // The frames' pipe full: the run waits on a write.
+    ASSERT_TRUE(host_test::WaitUntil([&] { return encoder.started() && encoder.InputFull(3); }));
     ASSERT_FALSE(job.HasEnded());
     job.Signal(signal_number);
-    const Ended end = job.Wait(2000ms);
+    const Ended end = job.Wait();
     host_test::ExpectEnd(job, end, 130, "stopped by", dir.path(), {});
     ExpectEncoderGone(encoder, job);
   }

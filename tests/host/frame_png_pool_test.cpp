@@ -1,6 +1,7 @@
 #include "host/frame_png_pool.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -101,14 +102,20 @@ TEST(FramePngPool, HoldsAtMostTwoFramesPerThread) {
                             return true;
                           });
   std::atomic<int> handed_over{0};
+  std::atomic<long> machine_thread{0};
   std::thread machine([&] {
+    machine_thread = ::gettid();
     for (int n = 0; n < 20; ++n) {
       const Frame f = MakeFrame(static_cast<std::uint64_t>(n));
       pool.Encode(f.record, f.rgb);
       ++handed_over;
     }
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Until the machine's thread waits for the writer, as long as it is held up.
+  EXPECT_TRUE(host_test::WaitUntil([&] {
+    return handed_over >= 2 * kThreads &&
+           host_test::WaitChannel(machine_thread).find("futex") != std::string::npos;
+  }));
   EXPECT_EQ(handed_over.load(), 2 * kThreads);
   released = true;
   machine.join();

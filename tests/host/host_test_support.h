@@ -5,16 +5,38 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace host_test {
+
+using namespace std::chrono_literals;
+
+// Tests wait for a state, never for a time: a deadline only keeps a hang from lasting for ever,
+// and is long enough for a machine that is busy with other work.
+inline constexpr std::chrono::milliseconds kHangGuard = 120s;
+
+// Waits until `condition` holds, up to `limit`; whether it came to hold. It looks again soon at
+// first, then less often, so that a look that costs (a screen capture, a tool run) leaves the
+// machine to the run it waits for.
+inline bool WaitUntil(const std::function<bool()>& condition,
+                      std::chrono::milliseconds limit = kHangGuard) {
+  const auto give_up = std::chrono::steady_clock::now() + limit;
+  for (auto pause = 1ms; !condition(); pause = std::min(2 * pause, 32ms)) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(pause);
+  }
+  return true;
+}
 
 class TempDir {
  public:
@@ -38,6 +60,12 @@ class TempDir {
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Where in the kernel thread `tid` (of any process) sleeps ("pipe_write", "futex_wait_queue"),
+// or "0" while it runs.
+inline std::string WaitChannel(long tid) {
+  return ReadFile("/proc/" + std::to_string(tid) + "/wchan");
 }
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,15 +29,6 @@ namespace host_test {
 
 using namespace std::chrono_literals;
 
-// Waits until `condition` holds, up to `limit`; whether it came to hold.
-inline bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-  const auto give_up = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 // Every name in a directory, hidden ones too.
 inline std::set<std::string> Listing(const std::string& dir) {
@@ -62,7 +54,7 @@ inline int LatchworkLines(const std::string& standard_error) {
 
 // Whether no process is left in `group`. Orphans of the run are reparented to this process (see
 // Job), which reaps them here; a process that is still alive after `limit` has outlived the run.
-inline bool GroupIsGone(pid_t group, std::chrono::milliseconds limit = 2000ms) {
+inline bool GroupIsGone(pid_t group, std::chrono::milliseconds limit = kHangGuard) {
   return WaitUntil(
       [group] {
         while (::waitpid(-group, nullptr, WNOHANG) > 0) {
@@ -70,6 +62,22 @@ inline bool GroupIsGone(pid_t group, std::chrono::milliseconds limit = 2000ms) {
         return ::kill(-group, 0) != 0 && errno == ESRCH;
       },
       limit);
+}
+
+// The file `name` that a run writes into `dir`: under its own name once published, under its
+// hidden temporary one before; empty while there is neither.
+inline std::string OutputBeingWritten(const std::string& dir, const std::string& name) {
+  for (const std::string& entry : Listing(dir)) {
+    if (entry == name || entry.starts_with("." + name + ".")) return dir + "/" + entry;
+  }
+  return {};
+}
+
+// How many bytes of the file `name` a run has written into `dir` so far (see above).
+inline std::uintmax_t BytesWritten(const std::string& dir, const std::string& name) {
+  std::error_code ignored;
+  const std::string path = OutputBeingWritten(dir, name);
+  return path.empty() ? 0 : std::filesystem::file_size(path, ignored);
 }
 
 struct Ended {
@@ -140,7 +148,7 @@ class Job {
     return ended_;
   }
   // Waits up to `limit`; a job still running then is killed (and reported as such).
-  Ended Wait(std::chrono::milliseconds limit = 60000ms) {
+  Ended Wait(std::chrono::milliseconds limit = kHangGuard) {
     if (!WaitUntil([this] { return HasEnded(); }, limit)) {
       ::kill(-pid_, SIGKILL);
       ::waitpid(pid_, &status_, 0);
@@ -187,6 +195,18 @@ class FakeEncoder {
     return "PATH=" + dir_.path().string() + ":" + std::getenv("PATH");
   }
   bool started() const { return std::filesystem::exists(dir_ / "pid"); }
+  // Whether the pipe it reads as `fd` (3 the frames, 4 the sound) is full, so that whoever writes
+  // into it waits: looked at through a reader of the test's own on the same pipe.
+  bool InputFull(int fd) const {
+    const int pipe = ::open(("/proc/" + std::to_string(pid()) + "/fd/" + std::to_string(fd)).c_str(),
+                            O_RDONLY | O_NONBLOCK);
+    if (pipe < 0) return false;
+    int unread = 0;
+    const int size = ::fcntl(pipe, F_GETPIPE_SZ);
+    const bool full = ::ioctl(pipe, FIONREAD, &unread) == 0 && size > 0 && unread > size - 4096;
+    ::close(pipe);
+    return full;
+  }
   pid_t pid() const { return Noted(0); }
   pid_t group() const { return Noted(1); }
   // A file the script may make, to tell the test how far it got; Quote gives the script's way

@@ -76,4 +76,21 @@ TEST(PlayoutBuffer, AStepPassesItsFramesUnheardAndAFlushDropsWhatIsHeld) {
   EXPECT_EQ(buffer.underruns(), 1u) << "and the device found nothing to play";
 }
 
+// A step made before its sound has come (the first frame of a run that begins paused) passes
+// over that sound once it comes, not over nothing.
+TEST(PlayoutBuffer, AStepPassesOverSoundThatComesAfterIt) {
+  PlayoutBuffer buffer;
+  buffer.SetPaused(true);
+  buffer.Skip(600);
+  Pull(buffer, 256);
+  std::vector<std::int16_t> sound(2 * 1000, kLoud);
+  std::fill(sound.begin() + 2 * 600, sound.end(), kLoud / 2);
+  buffer.Push(sound);
+  Pull(buffer, 256);
+  EXPECT_EQ(buffer.frames_played(), 600u);
+  buffer.SetPaused(false);
+  const auto out = Pull(buffer, 1024);
+  EXPECT_EQ(out[2 * 300], kLoud / 2) << "the step's own sound went unheard";
+}
+
 }  // namespace

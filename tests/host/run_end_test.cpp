@@ -68,15 +68,15 @@ TEST(RunEnd, ASignalAtAnyMomentLeavesNothingAndEndsEveryProcess) {
             {encoder.path_entry()});
     switch (c.moment) {
       case Moment::kOutputsMade:
-        ASSERT_TRUE(WaitUntil([&] { return !Listing(dir.path()).empty(); }, 5000ms));
+        ASSERT_TRUE(WaitUntil([&] { return !Listing(dir.path()).empty(); }));
         break;
       case Moment::kMidRun:
-        ASSERT_TRUE(WaitUntil([&] { return encoder.started(); }, 5000ms));
-        std::this_thread::sleep_for(300ms);
+        // The encoder under way: its first bytes are in the video.
+        ASSERT_TRUE(WaitUntil([&] { return host_test::BytesWritten(dir.path(), "run.mkv") > 0; }));
         break;
       case Moment::kFinishing:
-        ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(encoder.marker("finishing")); },
-                              10000ms));
+        ASSERT_TRUE(
+            WaitUntil([&] { return std::filesystem::exists(encoder.marker("finishing")); }));
         break;
     }
     ASSERT_FALSE(job.HasEnded());
@@ -85,7 +85,7 @@ TEST(RunEnd, ASignalAtAnyMomentLeavesNothingAndEndsEveryProcess) {
     } else {
       job.Signal(c.signal_number);
     }
-    const Ended end = job.Wait(5000ms);
+    const Ended end = job.Wait();
     host_test::ExpectEnd(job, end, 130, "stopped by SIG", dir.path(), {});
     if (encoder.started()) {
       EXPECT_TRUE(host_test::GroupIsGone(encoder.group()));
@@ -104,7 +104,7 @@ TEST(RunEnd, ASignalRightAtTheStartLeavesNothing) {
              dir / "frames"});
     std::this_thread::sleep_for(delay);
     job.Signal(SIGINT);
-    const Ended end = job.Wait(5000ms);
+    const Ended end = job.Wait();
     EXPECT_TRUE(end.exit_code == 130 || end.killed_by == SIGINT) << end.standard_error;
     EXPECT_EQ(host_test::LatchworkLines(end.standard_error), end.exit_code == 130 ? 1 : 0);
     EXPECT_EQ(Listing(dir.path()), std::set<std::string>{});
@@ -172,7 +172,7 @@ TEST(RunEnd, AFramesDirectoryHoldsExactlyTheFramesOfTheLastRunThatEndedWell) {
   const auto run = [&](std::vector<std::string> args, std::chrono::milliseconds interrupt_after) {
     Job job(args);
     if (interrupt_after.count() > 0) {
-      EXPECT_TRUE(WaitUntil(frames_under_way, 5000ms));
+      EXPECT_TRUE(WaitUntil(frames_under_way));
       std::this_thread::sleep_for(interrupt_after);
       job.Signal(SIGINT);
     }

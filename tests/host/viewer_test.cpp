@@ -52,6 +52,13 @@ std::string WindowTitle() {
   return title;
 }
 
+// Waits until the window's title is `wanted`; the title it has then.
+std::string WaitForTitle(const std::string& wanted) {
+  std::string title;
+  host_test::WaitUntil([&] { return (title = WindowTitle()) == wanted; });
+  return title;
+}
+
 struct Geometry {
   int x = 0, y = 0, width = 0, height = 0;
 };
@@ -147,18 +154,34 @@ class WindowedIntro {
       shown_.push_back({f.number, f.time, host::FrameHash(f.rgb)});
       picture_ = picture;
     };
+    hooks.window_turned = [&](const host::WindowTurn& turn) {
+      std::lock_guard lock(mutex_);
+      turn_ = turn;
+    };
     return host::RunSession(
         options_, [] { return std::make_unique<intro::Intro>(); }, hooks);
   }
 
   // From the script's thread.
-  bool WaitForFrames(std::size_t count, std::chrono::milliseconds limit = 10s) {
-    return host_test::WaitUntil(
-        [&] {
-          std::lock_guard lock(mutex_);
-          return shown_.size() >= count;
-        },
-        limit);
+  bool WaitForFrames(std::size_t count) {
+    return host_test::WaitUntil([&] {
+      std::lock_guard lock(mutex_);
+      return shown_.size() >= count;
+    });
+  }
+  // Until the window has turned in a state that `reached` accepts; the turn that did.
+  host::WindowTurn WaitForTurn(const std::function<bool(const host::WindowTurn&)>& reached) {
+    host::WindowTurn seen;
+    host_test::WaitUntil([&] {
+      std::lock_guard lock(mutex_);
+      seen = turn_;
+      return reached(seen);
+    });
+    return seen;
+  }
+  // Until the viewer is paused and the frame on screen is the one it holds.
+  host::WindowTurn WaitUntilHeld() {
+    return WaitForTurn([](const host::WindowTurn& t) { return t.paused && t.settled; });
   }
   std::vector<Shown> shown() {
     std::lock_guard lock(mutex_);
@@ -175,6 +198,7 @@ class WindowedIntro {
   std::mutex mutex_;
   std::vector<Shown> shown_;
   std::vector<std::uint8_t> picture_;
+  host::WindowTurn turn_;
 };
 
 host::Options Windowed(const std::string& start_at) {
@@ -206,10 +230,11 @@ TEST(Viewer, EscapeStopsTheRunKeepsAValidWavAndSaysSo) {
   ASSERT_TRUE(x.running());
   TempDir dir;
   Job job({"--start-at", "plasma", "--wav", dir / "run.wav"}, {"SDL_AUDIODRIVER=dummy"});
-  ASSERT_EQ(std::system("timeout 10 xdotool search --sync --name LATCHWORK >/dev/null"), 0);
-  std::this_thread::sleep_for(1s);
+  // Well into the plasma: the WAV's first chunk written, some three seconds of its sound.
+  ASSERT_TRUE(
+      host_test::WaitUntil([&] { return host_test::BytesWritten(dir.path(), "run.wav") > 0; }));
   Press("Escape");
-  const Ended end = job.Wait(5000ms);
+  const Ended end = job.Wait();
   host_test::ExpectEnd(job, end, 0, "kept " + (dir / "run.wav"), dir.path(), {"run.wav"});
   EXPECT_EQ(host_test::LatchworkLines(end.standard_error), 1) << end.standard_error;
   EXPECT_GT(ValidWavSeconds(dir / "run.wav"), 0.5);
@@ -243,37 +268,42 @@ TEST(Viewer, PauseHoldsThePictureAndTheSoundAndThePeriodStepsOneFrame) {
   host::Options o = Windowed("rotozoom");
   o.wav_path = dir / "run.wav";
   WindowedIntro intro(o);
-  std::uint64_t paused_at = 0, after_pause = 0, after_steps = 0;
+  std::uint64_t paused_at = 0, after_pause = 0, after_step = 0, after_steps = 0;
   std::string title;
+  std::chrono::duration<double> paused_for{};
   const auto began = std::chrono::steady_clock::now();
   const int code = intro.Run([&](WindowedIntro& w) {
     w.WaitForFrames(30);
+    const auto pressed = std::chrono::steady_clock::now();
     Press("p");
-    std::this_thread::sleep_for(300ms);  // the fade, and the frames already due
-    paused_at = w.shown().back().frame;
-    title = WindowTitle();
-    std::this_thread::sleep_for(1000ms);
+    paused_at = w.WaitUntilHeld().frame;
+    title = WaitForTitle("LATCHWORK - paused");
     after_pause = w.shown().back().frame;
     Press("period");
-    std::this_thread::sleep_for(200ms);
+    after_step = w.WaitForTurn([&](const host::WindowTurn& t) {
+                    return t.settled && t.frame > paused_at;
+                  }).frame;
     Press("period");
-    std::this_thread::sleep_for(300ms);
-    after_steps = w.shown().back().frame;
+    after_steps = w.WaitForTurn([&](const host::WindowTurn& t) {
+                     return t.settled && t.frame > after_step;
+                   }).frame;
     Press("p");
+    paused_for = std::chrono::steady_clock::now() - pressed;
     w.WaitForFrames(w.shown().size() + 20);
     Press("Escape");
   });
-  const double wall =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - began;
   EXPECT_EQ(code, 0);
   EXPECT_EQ(after_pause, paused_at) << "no frame while paused";
   EXPECT_EQ(title, "LATCHWORK - paused");
+  EXPECT_EQ(after_step, paused_at + 1) << "a step, a frame";
   EXPECT_EQ(after_steps, paused_at + 2) << "two steps, two frames";
   const auto shown = intro.shown();
   const double machine = (shown.back().time - shown.front().time) / 1e9;
   const double wav = ValidWavSeconds(dir / "run.wav");
   EXPECT_NEAR(wav, machine, 0.2) << "the machine's time, no gap";
-  EXPECT_LT(wav, wall - 1.0) << "the second of pause is not in it";
+  // The two steps are in it; the rest of the pause is not.
+  EXPECT_LT(wav, (wall - paused_for).count() + 0.1) << "the pause is not in it";
 }
 
 // The frame log of a plain run from power-on, frame by frame: scene and hash.
@@ -295,6 +325,8 @@ std::map<std::uint64_t, std::pair<std::string, std::uint64_t>> PlainRun(std::uin
   return log;
 }
 
+// Paused, the window holds each frame it lands on, so the landing and the frames after it can be
+// seen one by one, as a plain run made them; played on, every frame shown is the plain run's too.
 TEST(Viewer, PageDownLandsOnTheNextSceneAsAPlainRunShowsIt) {
   if (!Tools()) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
   const auto plain = PlainRun(1200);
@@ -306,27 +338,42 @@ TEST(Viewer, PageDownLandsOnTheNextSceneAsAPlainRunShowsIt) {
     }
   }
   ASSERT_GT(plasma, 0u);
+  constexpr int kSteps = 10;
   Xvfb x;
   ASSERT_TRUE(x.running());
   WindowedIntro intro(Windowed("rotozoom"));
+  std::vector<std::uint64_t> held;
   const int code = intro.Run([&](WindowedIntro& w) {
     w.WaitForFrames(20);
+    Press("p");
+    w.WaitUntilHeld();
     Press("Next");
-    host_test::WaitUntil([&] { return w.shown().back().frame >= plasma + 100; }, 10s);
+    held.push_back(w.WaitForTurn([&](const host::WindowTurn& t) {
+                      return t.paused && t.settled && t.frame >= plasma;
+                    }).frame);
+    for (int step = 0; step < kSteps; ++step) {
+      Press("period");
+      held.push_back(w.WaitForTurn([&](const host::WindowTurn& t) {
+                        return t.settled && t.frame > held.back();
+                      }).frame);
+    }
+    Press("p");
+    host_test::WaitUntil([&] { return w.shown().back().frame >= plasma + 100; });
     Press("Escape");
   });
   EXPECT_EQ(code, 0);
+  std::vector<std::uint64_t> stepped;
+  for (int step = 0; step <= kSteps; ++step) stepped.push_back(plasma + step);
+  EXPECT_EQ(held, stepped) << "the jump lands on the scene's first frame, each step on the next";
   const auto shown = intro.shown();
   std::size_t first = 0;
   while (first < shown.size() && shown[first].frame < plasma) ++first;
   ASSERT_LT(first, shown.size());
-  EXPECT_EQ(shown[first].frame, plasma) << "the jump lands on the scene's first frame";
+  EXPECT_EQ(shown[first].frame, plasma);
   EXPECT_LT(shown[first - 1].frame, plasma - 100) << "and came from far before it";
-  int compared = 0;
-  for (std::size_t i = first; i < shown.size() && shown[i].frame < plasma + 100; ++i, ++compared) {
+  for (std::size_t i = first; i < shown.size() && shown[i].frame < plasma + 100; ++i) {
     ASSERT_EQ(shown[i].hash, plain.at(shown[i].frame).second) << "frame " << shown[i].frame;
   }
-  EXPECT_GT(compared, 90) << "nearly every frame of the hundred was shown";
 }
 
 // F12 writes the window's own picture: the pixels on the X server's screen, byte for byte, and
@@ -342,24 +389,33 @@ TEST(Viewer, F12WritesThePictureOnScreenAndTheOverlayStaysOutOfIt) {
   Screen plain, with_overlay;
   Geometry where;
   std::vector<std::uint8_t> picture;
+  std::string name;
   const int code = intro.Run([&](WindowedIntro& w) {
     w.WaitForFrames(20);
     Press("p");
-    std::this_thread::sleep_for(500ms);
-    where = WindowGeometry();
-    plain = Capture();
+    char still[40];
+    std::snprintf(still, sizeof still, "latchwork-%06llu.png",
+                  static_cast<unsigned long long>(w.WaitUntilHeld().frame));
+    name = still;
+    host_test::WaitUntil([&] { return (where = WindowGeometry()).width == 640; });
     picture = w.picture();
+    // Once the server has drawn what the window put up.
+    host_test::WaitUntil([&] {
+      plain = Capture();
+      return plain.width > 0 && Differences(plain, where.x, where.y, 640, 480, picture) == 0;
+    });
     Press("Tab F12");
-    std::this_thread::sleep_for(500ms);
-    with_overlay = Capture();
+    host_test::WaitUntil([&] { return std::filesystem::exists(dir / name); });
+    host_test::WaitUntil([&] {
+      with_overlay = Capture();
+      return with_overlay.width > 0 &&
+             Differences(with_overlay, where.x, where.y, 640, 100, picture) > 5000;
+    });
     Press("Escape");
   });
   std::filesystem::current_path(cwd);
   EXPECT_EQ(code, 0);
-  const auto shown = intro.shown();
-  char name[40];
-  std::snprintf(name, sizeof name, "latchwork-%06llu.png",
-                static_cast<unsigned long long>(shown.back().frame));
+  EXPECT_EQ(intro.shown().back().frame, std::stoull(name.substr(10, 6))) << "the frame held";
   const auto png = host_test::DecodePng(dir / name);
   ASSERT_EQ(png.width, 640) << name;
   ASSERT_EQ(png.height, 480);
@@ -381,31 +437,46 @@ TEST(Viewer, F11CoversTheScreenWithAndWithoutAWindowManager) {
     Xvfb x;
     ASSERT_TRUE(x.running());
     pid_t openbox = 0;
+    TempDir marks;
     if (manager) {
+      // Openbox runs its --startup command once it looks after the display.
+      const std::string started = "touch '" + (marks / "started") + "'";
       openbox = ::fork();
       if (openbox == 0) {
         ::freopen("/dev/null", "w", stderr);
-        ::execlp("openbox", "openbox", nullptr);
+        ::execlp("openbox", "openbox", "--startup", started.c_str(), nullptr);
         ::_exit(127);
       }
-      std::this_thread::sleep_for(700ms);
+      ASSERT_TRUE(host_test::WaitUntil([&] { return std::filesystem::exists(marks / "started"); }))
+          << "openbox did not start";
     }
     WindowedIntro intro(Windowed("rotozoom"));
     Geometry full, back;
     Screen screen;
     std::vector<std::uint8_t> picture;
+    const auto sized = [](int width, int height) {
+      Geometry g;
+      host_test::WaitUntil([&] {
+        g = WindowGeometry();
+        return g.width == width && g.height == height;
+      });
+      return g;
+    };
     const int code = intro.Run([&](WindowedIntro& w) {
       w.WaitForFrames(10);
       Press("p F11");
-      std::this_thread::sleep_for(1000ms);
+      const std::uint64_t held = w.WaitUntilHeld().frame;
+      full = sized(800, 600);
       Press("period");  // a frame put up afresh, at the new size
-      std::this_thread::sleep_for(300ms);
-      full = WindowGeometry();
-      screen = Capture();
+      w.WaitForTurn([&](const host::WindowTurn& t) { return t.settled && t.frame > held; });
       picture = w.picture();
+      host_test::WaitUntil([&] {
+        screen = Capture();
+        return screen.width == 800 && picture.size() == std::size_t{800} * 600 * 3 &&
+               Differences(screen, 0, 0, 800, 600, picture) == 0;
+      });
       Press("alt+Return");
-      std::this_thread::sleep_for(700ms);
-      back = WindowGeometry();
+      back = sized(640, 480);
       Press("Escape");
     });
     if (openbox > 0) {
@@ -459,24 +530,31 @@ TEST(Viewer, BShowsTheFrameInsideItsRasterWithTheMarks) {
   ASSERT_TRUE(x.running());
   WindowedIntro intro(Windowed("scroller"));
   std::vector<std::uint8_t> plain, beam;
+  // The blanking's columns, right of the 640 displayed dots of 800: 512 and on of 640.
+  int dark = 0, lit = 0;
+  const auto count_marks = [&] {
+    dark = lit = 0;
+    for (int y = 0; y < 420; ++y) {
+      for (int x = 530; x < 560; ++x) {
+        const std::uint8_t* b = &beam[(std::size_t(y) * 640 + x) * 3];
+        (std::max({b[0], b[1], b[2]}) < 0x40 ? dark : lit)++;
+      }
+    }
+  };
   const int code = intro.Run([&](WindowedIntro& w) {
     w.WaitForFrames(20);
     plain = w.picture();
     Press("b");
-    std::this_thread::sleep_for(600ms);
-    beam = w.picture();
+    host_test::WaitUntil([&] {
+      beam = w.picture();
+      if (beam.size() != plain.size()) return false;
+      count_marks();
+      return dark > lit * 4 && lit > 0;
+    });
     Press("Escape");
   });
   EXPECT_EQ(code, 0);
   ASSERT_EQ(beam.size(), plain.size());
-  // The blanking's columns, right of the 640 displayed dots of 800: 512 and on of 640.
-  int dark = 0, lit = 0;
-  for (int y = 0; y < 420; ++y) {
-    for (int x = 530; x < 560; ++x) {
-      const std::uint8_t* b = &beam[(std::size_t(y) * 640 + x) * 3];
-      (std::max({b[0], b[1], b[2]}) < 0x40 ? dark : lit)++;
-    }
-  }
   EXPECT_GT(dark, lit * 4) << "blanking, with a few marks";
   EXPECT_GT(lit, 0) << "the marks of the accesses made in the horizontal retrace";
   EXPECT_NE(beam, plain);

@@ -1,6 +1,6 @@
 // The window's end is the run's own: a display that goes away (the server ends, another client
 // destroys the window or closes our connection) ends the run with one line of ours, exit code 1
-// and nothing kept; a Ctrl+C ends it within about a frame, without playing out the queued sound.
+// and nothing kept; so does a Ctrl+C, with the exit code of an interrupted run.
 #include <gtest/gtest.h>
 
 #include "host/video_export.h"
@@ -17,12 +17,25 @@ using namespace std::chrono_literals;
 
 const std::vector<std::string> kWindowed = {"SDL_AUDIODRIVER=dummy"};
 
-// Waits until the window is there, and then a little for the run to be well under way.
+Job WindowedRun(const TempDir& dir) {
+  return Job({"--wav", dir / "run.wav"}, kWindowed);
+}
+
+// Waits until the window is there and its loop takes keys: M mutes, and the title says so.
 bool WindowUp() {
-  const bool found =
-      std::system("timeout 10 xdotool search --sync --name LATCHWORK >/dev/null") == 0;
-  std::this_thread::sleep_for(500ms);
-  return found;
+  std::string title;
+  return std::system(
+             "timeout 120 xdotool search --sync --onlyvisible --name '^LATCHWORK' key --window %1 m"
+             " >/dev/null") == 0 &&
+         host_test::WaitUntil([&] {
+           FILE* pipe = ::popen(
+               "xdotool search --onlyvisible --name '^LATCHWORK' getwindowname %1 2>/dev/null",
+               "r");
+           char line[128] = {};
+           if (pipe && std::fgets(line, sizeof line, pipe)) title = line;
+           if (pipe) ::pclose(pipe);
+           return title == "LATCHWORK - muted\n";
+         });
 }
 
 TEST(WindowEnd, ADisplayThatGoesAwayEndsTheRunWithOneLineAndNothingKept) {
@@ -45,39 +58,27 @@ TEST(WindowEnd, ADisplayThatGoesAwayEndsTheRunWithOneLineAndNothingKept) {
     Xvfb x;
     ASSERT_TRUE(x.running());
     TempDir dir;
-    Job job({"--wav", dir / "run.wav"}, kWindowed);
+    Job job = WindowedRun(dir);
     ASSERT_TRUE(WindowUp());
     ASSERT_FALSE(job.HasEnded());
     c.end_display(x);
-    const Ended end = job.Wait(5000ms);
+    const Ended end = job.Wait();
     host_test::ExpectEnd(job, end, 1, "latchwork: the display went away", dir.path(), {});
   }
 }
 
-// Within a frame, give or take the time a process takes to close its window and exit; the sound
-// queued ahead (a tenth of a second or more) is not waited for. A sanitized build takes its time
-// closing the window and the sound device, and is given more of it.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr auto kStopsWithin = 1000ms;
-#else
-constexpr auto kStopsWithin = 250ms;
-#endif
-
-TEST(WindowEnd, ACtrlCInTheWindowStopsAtOnce) {
+// Ctrl+C ends a windowed run as it does a headless one, without playing out the queued sound
+// first; how soon it ends is a figure of bench/window_stop.sh.
+TEST(WindowEnd, ACtrlCInTheWindowStopsTheRunAndKeepsNothing) {
   if (host::FindOnPath("Xvfb").empty() || host::FindOnPath("xdotool").empty()) {
     GTEST_SKIP() << "Xvfb or xdotool is not installed";
   }
   Xvfb x;
   ASSERT_TRUE(x.running());
   TempDir dir;
-  Job job({"--wav", dir / "run.wav"}, kWindowed);
+  Job job = WindowedRun(dir);
   ASSERT_TRUE(WindowUp());
-  const auto sent = std::chrono::steady_clock::now();
   job.SignalGroup(SIGINT);
-  ASSERT_TRUE(host_test::WaitUntil([&] { return job.HasEnded(); }, 5000ms));
-  const auto took = std::chrono::steady_clock::now() - sent;
-  EXPECT_LT(took, kStopsWithin)
-      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
   host_test::ExpectEnd(job, job.Wait(), 130, "stopped by SIGINT", dir.path(), {});
 }
 

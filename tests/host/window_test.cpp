@@ -15,6 +15,7 @@
 #include "host/session.h"
 #include "host/video_export.h"
 #include "pc/bios.h"
+#include "host_test_support.h"
 #include "xvfb.h"
 
 namespace {
@@ -38,12 +39,12 @@ class FirstKey : public pc::Program {
   }
 };
 
-// Pushes an event into the window's queue once the program has written `lines` lines and
-// `delay` has passed; SDL takes events from any thread.
+// Pushes an event into the window's queue once `ready` holds; SDL takes events from any thread.
+// It keeps what the program wrote, for `ready` to look at.
 class LateEvent {
  public:
-  LateEvent(Uint32 type, int lines, std::chrono::milliseconds delay)
-      : type_(type), lines_(lines), delay_(delay) {}
+  LateEvent(Uint32 type, std::function<bool(LateEvent&)> ready)
+      : type_(type), ready_(std::move(ready)) {}
   ~LateEvent() {
     if (thread_.joinable()) thread_.join();
   }
@@ -55,15 +56,13 @@ class LateEvent {
     std::lock_guard lock(mutex_);
     return out_;
   }
+  int lines() {
+    const std::string so_far = out();
+    return static_cast<int>(std::count(so_far.begin(), so_far.end(), '\n'));
+  }
   void Start() {
     thread_ = std::thread([this] {
-      for (;;) {
-        const std::string so_far = out();
-        if (std::count(so_far.begin(), so_far.end(), '\n') >= lines_) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      std::this_thread::sleep_for(delay_);
-      pushed_at_ = std::chrono::steady_clock::now().time_since_epoch().count();
+      pushed_ = host_test::WaitUntil([this] { return ready_(*this); });
       SDL_Event event{};
       event.type = type_;
       if (type_ == SDL_KEYDOWN) {
@@ -71,18 +70,21 @@ class LateEvent {
         event.key.keysym.sym = SDLK_SPACE;
       }
       SDL_PushEvent(&event);
+      pushed_at_ = std::chrono::steady_clock::now().time_since_epoch().count();
     });
   }
+  // Whether `ready` came to hold before the event went in.
+  bool pushed_when_ready() const { return pushed_; }
   // When the event went in, on the steady clock; 0 while it has not.
   std::int64_t pushed_at() const { return pushed_at_; }
 
  private:
   Uint32 type_;
-  int lines_;
-  std::chrono::milliseconds delay_;
+  std::function<bool(LateEvent&)> ready_;
   std::mutex mutex_;
   std::string out_;
   std::thread thread_;
+  std::atomic<bool> pushed_{false};
   std::atomic<std::int64_t> pushed_at_{0};
 };
 
@@ -93,7 +95,7 @@ TEST(Window, AKeyPressedInTheWindowArrivesInTheBiosKeyboardBuffer) {
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
 
   // The window outlives the program; it is closed once the program has reported.
-  LateEvent close(SDL_QUIT, 1, std::chrono::milliseconds(0));
+  LateEvent close(SDL_QUIT, [](LateEvent& e) { return e.lines() >= 1; });
   host::SessionHooks hooks;
   hooks.standard_output = [&](std::span<const std::uint8_t> b) { close.Wrote(b); };
   hooks.window_opened = [&] {
@@ -128,13 +130,14 @@ TEST(Window, TheLastScreenStaysWithItsCursorBlinkingUntilAKeyOrAClose) {
   host_test::Xvfb x;
   ASSERT_TRUE(x.running());
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-  constexpr auto kHold = std::chrono::milliseconds(1500);
+  // Four blinks of the cursor (16 frames each) put up with the text on them, then the event.
+  constexpr int kHeld = 64;
   for (const Uint32 type : {Uint32{SDL_KEYDOWN}, Uint32{SDL_QUIT}}) {
     SCOPED_TRACE(type == SDL_KEYDOWN ? "a key" : "a close");
-    LateEvent release(type, 1, kHold);
     // What the window put up: the text frames, and in how many of them the cursor (row 1,
     // column 0, its lines 13 and 14) was lit and the "G" of row 0 was there.
-    int text_frames = 0, cursor_lit = 0, with_text = 0;
+    std::atomic<int> text_frames = 0, cursor_lit = 0, with_text = 0;
+    LateEvent release(type, [&](LateEvent& e) { return e.lines() >= 1 && with_text >= kHeld; });
     host::SessionHooks hooks;
     hooks.standard_output = [&](std::span<const std::uint8_t> b) { release.Wrote(b); };
     hooks.window_opened = [&] { release.Start(); };
@@ -154,11 +157,10 @@ TEST(Window, TheLastScreenStaysWithItsCursorBlinkingUntilAKeyOrAClose) {
         host::Options{}, [] { return std::make_unique<SaysGoodbye>(); }, hooks);
     const std::int64_t returned = std::chrono::steady_clock::now().time_since_epoch().count();
     EXPECT_EQ(code, 0);
-    EXPECT_NE(release.pushed_at(), 0) << "the window went before it was let go";
+    EXPECT_TRUE(release.pushed_when_ready()) << "the window went before it was let go";
     EXPECT_GE(returned, release.pushed_at());
-    // A second and a half at 70 frames a second: dozens of frames, the cursor lit in about half.
-    EXPECT_GT(text_frames, 40);
-    EXPECT_GT(with_text, 40);
+    EXPECT_GE(with_text, kHeld);
+    // The cursor blinks: lit in about half of the frames.
     EXPECT_GT(cursor_lit, text_frames / 4);
     EXPECT_LT(cursor_lit, text_frames * 3 / 4);
   }

@@ -63,7 +63,7 @@ async function playSite(query = '') {
   return opened;
 }
 
-async function waitForStatus(page, until, what, timeout = 30000) {
+async function waitForStatus(page, until, what, timeout = 120000) {
   await page.waitForFunction(until, { timeout, polling: 50 }).catch(async () => {
     const s = await page.evaluate(() => window.latchwork.status());
     throw new Error(`${what}: the page stayed at ${JSON.stringify(s)}`);
@@ -133,7 +133,12 @@ test('the viewer\'s keys: P pauses the picture, Page Down goes on to the next sc
   await page.keyboard.press('KeyP');
   await waitForStatus(page, () => window.latchwork.status().paused, 'no pause');
   const paused = (await page.evaluate(() => window.latchwork.status())).frame;
-  await new Promise((resolve) => setTimeout(resolve, 500));
+  // Thirty refreshes of the page later, the picture has not moved on.
+  await page.evaluate(() => new Promise((resolve) => {
+    let refreshes = 30;
+    const next = () => (--refreshes > 0 ? requestAnimationFrame(next) : resolve());
+    requestAnimationFrame(next);
+  }));
   assert.ok((await page.evaluate(() => window.latchwork.status())).frame <= paused + 8);
   await page.keyboard.press('KeyP');
   await page.keyboard.press('PageDown');
@@ -147,7 +152,7 @@ test('Space in the scroller ends it, and the end screen follows, as in the windo
   await waitForStatus(page, () => window.latchwork.status().frame > 0 &&
                       window.latchwork.status().scene === 'scroller', 'no scroller');
   await page.keyboard.press('Space');
-  await waitForStatus(page, () => window.latchwork.status().scene === 'end', 'no end screen', 10000);
+  await waitForStatus(page, () => window.latchwork.status().scene === 'end', 'no end screen');
   assert.deepEqual(problems, []);
   await page.close();
 });

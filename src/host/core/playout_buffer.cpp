@@ -33,11 +33,12 @@ void PlayoutBuffer::Pull(std::span<std::int16_t> out) {
     read_.store(to);
     level_ = 0;
   }
-  // A step's frames go first, unheard, as far as the ring has them.
+  // A step's frames go first, unheard: those the ring has now, the rest as they come.
   if (const std::uint64_t wanted = skip_.exchange(0)) {
     const std::uint64_t passed = std::min<std::uint64_t>(wanted, Held());
     read_ += passed;
     played_ += passed;
+    skip_ += wanted - passed;
   }
   const bool paused = paused_;
   const int target = paused || muted_ ? 0 : kRampFrames;

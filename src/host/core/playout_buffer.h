@@ -35,9 +35,12 @@ class PlayoutBuffer {
   bool muted() const { return muted_; }
   // Passes over `frames` frames unheard, as a step of a paused run does.
   void Skip(std::uint64_t frames);
-  // Drops, unheard and uncounted, what the ring holds now (the sound of a run given up); what is
-  // pushed from now on fades in.
-  void Flush() { flush_to_ = written_.load(); }
+  // Drops, unheard and uncounted, what the ring holds now (the sound of a run given up) and what a
+  // step has still to pass over; what is pushed from now on fades in.
+  void Flush() {
+    skip_ = 0;
+    flush_to_ = written_.load();
+  }
 
   // Frames in the ring that the next pulls play (a flush already counted out), for a device that
   // takes only what there is.

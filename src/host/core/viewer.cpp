@@ -35,6 +35,9 @@ void Viewer::MakeRun(const std::optional<StartPoint>& start, std::vector<TypedKe
 
 void Viewer::RunStarted(pc::Machine& machine, pc::Nanos time) {
   presentation_.Rebase(time);
+  // A frame is due once it is done: a run that begins paused (a jump made while paused) is held
+  // on its first frame, as a step from its start would show it.
+  if (paused_) presentation_.Step(kFramePeriodNs);
   front_end_.RunStarted(machine, time);
 }
 
