@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "host/frame_hasher.h"
-#include "host/frame_log.h"
-#include "host/io_trace.h"
-#include "host/wav_writer.h"
-#include "host/yuv_scaler.h"
+#include "host/core/frame_hasher.h"
+#include "host/recordings/frame_log.h"
+#include "host/recordings/io_trace.h"
+#include "host/recordings/wav_writer.h"
+#include "host/recordings/yuv_scaler.h"
 
 namespace {
 

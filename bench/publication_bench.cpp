@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "host/frame_pictures.h"
-#include "host/publication.h"
+#include "host/files/publication.h"
+#include "host/recordings/frame_pictures.h"
 
 namespace {
 

@@ -1,7 +1,31 @@
 # A layer is a static library built from every source file in its folder (and sub-folders given).
 # The web build has no assembler for the .S files that embed committed blocks; each becomes a
 # generated C++ source of the same bytes under the same names (cmake/embed_bytes.cmake).
+#
+# A layer sees on its include path only its own headers and those of the layers it links, so that
+# an #include of a layer above it does not compile: its folder is staged under the build tree (a
+# link to the source folder, at its path under src/), and that stage is the one include directory
+# it offers. src/ itself is on nobody's path.
 include(${CMAKE_CURRENT_LIST_DIR}/embed_bytes.cmake)
+
+# Stages `folder` (a path under src/, such as pc or host/core) as the public headers of `target`;
+# with ENTRIES, only those names inside it (the rest of the folder belongs to other targets).
+function(latchwork_stage_headers target folder)
+  cmake_parse_arguments(S "" "" "ENTRIES" ${ARGN})
+  set(stage ${CMAKE_BINARY_DIR}/layers/${target})
+  if(S_ENTRIES)
+    file(MAKE_DIRECTORY ${stage}/${folder})
+    foreach(entry ${S_ENTRIES})
+      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${folder}/${entry} ${stage}/${folder}/${entry}
+        SYMBOLIC)
+    endforeach()
+  else()
+    get_filename_component(parent ${stage}/${folder} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${folder} ${stage}/${folder} SYMBOLIC)
+  endif()
+  target_include_directories(${target} PUBLIC ${stage})
+endfunction()
 
 function(latchwork_layer name)
   cmake_parse_arguments(L "" "" "DIRS;DEPS" ${ARGN})
@@ -18,7 +42,8 @@ function(latchwork_layer name)
     endif()
   endforeach()
   add_library(${name} STATIC ${srcs})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  latchwork_stage_headers(${name} ${folder})
   target_link_libraries(${name} PUBLIC ${L_DEPS})
   foreach(asm ${embedded})
     get_filename_component(dir ${asm} DIRECTORY)

@@ -14,7 +14,7 @@ program_packages=(
 )
 # What the tests, the benchmarks, the sanitizer build, --video and the content generators add.
 test_packages=(
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-format
   libgtest-dev libbenchmark-dev
   ffmpeg xvfb xauth xdotool x11-apps openbox time
   python3 python3-numpy python3-pil fonts-dejavu-core xfonts-terminus

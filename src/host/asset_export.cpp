@@ -7,8 +7,8 @@
 #include <span>
 
 #include "assets/stored_blocks.h"
-#include "host/pending_file.h"
-#include "host/png_writer.h"
+#include "host/files/pending_file.h"
+#include "host/files/png_writer.h"
 #include "host/session.h"
 
 namespace host {

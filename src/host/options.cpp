@@ -16,12 +16,6 @@ namespace {
 
 constexpr int kMaxScale = 8;
 
-bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
-  if (text.size() < suffix.size()) return false;
-  return std::equal(suffix.begin(), suffix.end(), text.end() - suffix.size(),
-                    [](char a, char b) { return std::tolower(a) == std::tolower(b); });
-}
-
 std::optional<std::uint64_t> ParseFrameNumber(std::string_view text) {
   std::uint64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -176,12 +170,6 @@ bool TakeStopAfterFrames(int argc, const char* const* argv, std::optional<std::u
 
 }  // namespace
 
-VideoFormat Options::video_format() const {
-  if (EndsWithIgnoringCase(video_path, ".mkv")) return VideoFormat::kMkv;
-  if (EndsWithIgnoringCase(video_path, ".webm")) return VideoFormat::kWebm;
-  return VideoFormat::kMp4;
-}
-
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   Options o;
   std::vector<const char*> args;
@@ -224,10 +212,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       ->type_name("FILE")
       ->check(NonEmptyPath)
       ->check([](const std::string& path) -> std::string {
-        for (const char* ext : {".mp4", ".mkv", ".webm"}) {
-          if (EndsWithIgnoringCase(path, ext)) return {};
-        }
-        return "the video file must end in .mp4, .mkv or .webm";
+        return VideoFormatOf(path) ? "" : "the video file must end in .mp4, .mkv or .webm";
       })
       ->group(kRecording);
   app.add_option("--wav", o.wav_path, "The sound card's output as a 16-bit stereo WAV file")

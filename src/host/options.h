@@ -7,38 +7,16 @@
 #include <vector>
 
 #include "host/core/start_point.h"
+#include "host/recordings/recording_request.h"
 
 namespace host {
 
-struct Screenshot {
-  std::uint64_t frame = 0;
-  std::string path;
-};
-
-// --beam-view N:FILE, or N-M:DIR for a page per frame from N to M.
-struct BeamViewRequest {
-  std::uint64_t first = 0;
-  std::uint64_t last = 0;
-  std::string path;
-  bool directory = false;
-};
-
-enum class VideoFormat { kMp4, kMkv, kWebm };
-
-struct Options {
+// The command line's options: how to watch, what to record (RecordingRequest), the machine, the
+// exports, and the debugging aids.
+struct Options : RecordingRequest {
   bool fullscreen = false;
-  int scale = 2;
   bool headless = false;
 
-  std::string video_path;
-  std::string frames_dir;
-  std::string wav_path;
-  std::vector<Screenshot> screenshots;
-  // Stills at the machine's own frame size instead of the window's picture.
-  bool raw_stills = false;
-  std::string frame_log_path;
-  std::string io_trace_path;
-  std::vector<BeamViewRequest> beam_views;
   std::vector<std::uint64_t> key_at_frames;
 
   // The sound card's base port, or none for a machine without a card.
@@ -59,15 +37,8 @@ struct Options {
   std::optional<std::uint64_t> stop_after_frames;
 
   bool exports_content() const { return !export_module_path.empty() || !export_assets_dir.empty(); }
-  bool records() const {
-    return !video_path.empty() || !frames_dir.empty() || !screenshots.empty() ||
-           !frame_log_path.empty() || !io_trace_path.empty() || !beam_views.empty();
-  }
   // Every recording implies a run without window; --wav alone does not.
   bool windowed() const { return !headless && !records() && !list_scenes; }
-  VideoFormat video_format() const;
-  // The size of stills: the window's --scale, or 0 for the machine's own frames.
-  int still_scale() const { return raw_stills ? 0 : scale; }
 };
 
 // What the command line comes to: either options to run with, or an exit right away with a text

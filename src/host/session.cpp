@@ -11,12 +11,12 @@
 #include "driver/scenes.h"
 #include "host/core/run.h"
 #include "host/core/stop_switch.h"
-#include "host/display_loss.h"
-#include "host/output_plan.h"
-#include "host/recording_listener.h"
-#include "host/recordings.h"
-#include "host/signal_watch.h"
-#include "host/watched_write.h"
+#include "host/files/signal_watch.h"
+#include "host/files/watched_write.h"
+#include "host/recordings/output_plan.h"
+#include "host/recordings/recording_listener.h"
+#include "host/recordings/recordings.h"
+#include "host/window/display_loss.h"
 #include "host/window_session.h"
 #include "pc/gus/gf1.h"
 #include "pc/vga/vga.h"
@@ -191,7 +191,7 @@ int RunSession(const Options& o, const ProgramFactory& make_program, const Sessi
   const auto plan = PlanOutputs(o, refusal);
   if (!plan) {
     Say(refusal.message);
-    return refusal.exit_code;
+    return refusal.contradiction ? kExitUsage : kExitFailure;
   }
   std::unique_ptr<Window> window;
   if (o.windowed()) {
@@ -203,7 +203,7 @@ int RunSession(const Options& o, const ProgramFactory& make_program, const Sessi
   }
 
   Recordings recordings(stop);
-  if (!recordings.Open(*plan, o, error) || stop.abandoned()) {
+  if (!recordings.Open(*plan, o, o.stop_after_frames.value_or(0), error) || stop.abandoned()) {
     return Abandon(recordings, stop, error);
   }
   SessionHooks run_hooks = hooks;

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "host/core/frame_slot.h"
 #include "host/core/stepped_run.h"
-#include "host/frame_slot.h"
 #include "host/options.h"
 #include "pc/dos.h"
 #include "pc/runtime.h"

@@ -7,14 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/audio_out.h"
-#include "host/beam_view/beam_picture.h"
-#include "host/beam_view/frame_collector.h"
+#include "host/core/frame_slot.h"
 #include "host/core/viewer.h"
-#include "host/display_loss.h"
-#include "host/frame_slot.h"
-#include "host/recording_listener.h"
-#include "host/thread_context.h"
+#include "host/recordings/beam_view/beam_picture.h"
+#include "host/recordings/beam_view/frame_collector.h"
+#include "host/recordings/recording_listener.h"
+#include "host/window/audio_out.h"
+#include "host/window/display_loss.h"
+#include "host/window/thread_context.h"
 
 namespace host {
 

@@ -7,9 +7,9 @@
 #include "host/core/run.h"
 #include "host/core/stop_switch.h"
 #include "host/options.h"
-#include "host/recordings.h"
+#include "host/recordings/recordings.h"
 #include "host/session.h"
-#include "host/window.h"
+#include "host/window/window.h"
 
 namespace host {
 

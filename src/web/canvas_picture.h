@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/core/frame_scaler.h"
-#include "host/frame_slot.h"
+#include "host/core/frame_slot.h"
 
 namespace web {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "host/core/frame_slot.h"
 #include "host/core/stepped_run.h"
-#include "host/frame_slot.h"
 #include "web/run_hashes.h"
 
 namespace web {

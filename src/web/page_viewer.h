@@ -4,9 +4,9 @@
 
 #include <memory>
 
+#include "host/core/frame_slot.h"
 #include "host/core/presentation.h"
 #include "host/core/viewer.h"
-#include "host/frame_slot.h"
 #include "web/canvas_picture.h"
 #include "web/page_sound.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/frame_hasher.h"
+#include "host/core/frame_hasher.h"
 #include "pc/gus/gf1.h"
 #include "pc/vga/vga.h"
 

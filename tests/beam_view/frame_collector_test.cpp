@@ -1,7 +1,7 @@
 // A frame gathered as the beam saw it, on a machine driven the way a program drives it: each
 // access of the frame in one mark, known events where the card says the beam was, the palette
 // load told with its length, the timer's interrupt, the scenes, the registers at both ends.
-#include "host/beam_view/frame_collector.h"
+#include "host/recordings/beam_view/frame_collector.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "host/beam_view/beam_view_page.h"
 #include "host/core/scene_timeline.h"
-#include "host/trace_fan_out.h"
+#include "host/recordings/beam_view/beam_view_page.h"
+#include "host/recordings/trace_fan_out.h"
 #include "pc/machine.h"
 #include "pc/vga/vga.h"
 

@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "host/frame_log.h"
+#include "host/recordings/frame_log.h"
 #include "pc/vga/vga.h"
 #include "support/intro_harness.h"
 

@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "host/core/audio_feed.h"
-#include "host/frame_hasher.h"
-#include "host/frame_log.h"
+#include "host/core/frame_hasher.h"
 #include "host/core/host_tick.h"
-#include "host/io_trace.h"
+#include "host/recordings/frame_log.h"
+#include "host/recordings/io_trace.h"
 #include "pc/gus/gf1.h"
 #include "pc/vga/vga.h"
 #include "support/intro_harness.h"

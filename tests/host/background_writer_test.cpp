@@ -1,4 +1,4 @@
-#include "host/background_writer.h"
+#include "host/files/background_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // did, keeps no video that ffmpeg did not make whole, and leaves no process of ffmpeg's behind.
 #include <gtest/gtest.h>
 
-#include "host/video_export.h"
+#include "host/recordings/video_export.h"
 #include "job.h"
 
 namespace {

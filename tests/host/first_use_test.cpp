@@ -6,7 +6,7 @@
 #include <regex>
 
 #include "host/core/viewer_keys.h"
-#include "host/video_export.h"
+#include "host/recordings/video_export.h"
 #include "host_test_support.h"
 #include "xvfb.h"
 

@@ -5,11 +5,11 @@
 #include <numeric>
 #include <vector>
 
-#include "host/frame_log.h"
-#include "host/frame_pictures.h"
-#include "host/io_trace.h"
-#include "host/still_maker.h"
-#include "host/wav_writer.h"
+#include "host/recordings/frame_log.h"
+#include "host/recordings/frame_pictures.h"
+#include "host/recordings/io_trace.h"
+#include "host/recordings/still_maker.h"
+#include "host/recordings/wav_writer.h"
 #include "host_test_support.h"
 
 namespace {

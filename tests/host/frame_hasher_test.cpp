@@ -1,6 +1,6 @@
 // The frame log's hash is the library's XXH3-64 of the frame's bytes, whatever rows changed
 // between frames and whatever the frame's size.
-#include "host/frame_hasher.h"
+#include "host/core/frame_hasher.h"
 
 #include <gtest/gtest.h>
 #include <xxhash.h>

@@ -1,4 +1,4 @@
-#include "host/frame_png_pool.h"
+#include "host/recordings/frame_png_pool.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

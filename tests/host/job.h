@@ -29,7 +29,6 @@ namespace host_test {
 
 using namespace std::chrono_literals;
 
-
 // Every name in a directory, hidden ones too.
 inline std::set<std::string> Listing(const std::string& dir) {
   std::set<std::string> names;
@@ -198,8 +197,9 @@ class FakeEncoder {
   // Whether the pipe it reads as `fd` (3 the frames, 4 the sound) is full, so that whoever writes
   // into it waits: looked at through a reader of the test's own on the same pipe.
   bool InputFull(int fd) const {
-    const int pipe = ::open(("/proc/" + std::to_string(pid()) + "/fd/" + std::to_string(fd)).c_str(),
-                            O_RDONLY | O_NONBLOCK);
+    const int pipe =
+        ::open(("/proc/" + std::to_string(pid()) + "/fd/" + std::to_string(fd)).c_str(),
+               O_RDONLY | O_NONBLOCK);
     if (pipe < 0) return false;
     int unread = 0;
     const int size = ::fcntl(pipe, F_GETPIPE_SZ);

@@ -3,8 +3,8 @@
 // hidden temporary file, no frame, no directory it made, no process.
 #include <gtest/gtest.h>
 
-#include "host/frame_pictures.h"
-#include "host/video_export.h"
+#include "host/recordings/frame_pictures.h"
+#include "host/recordings/video_export.h"
 #include "job.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "driver/end_screen.h"
 #include "host/core/audio_feed.h"
-#include "host/video_export.h"
+#include "host/recordings/video_export.h"
 #include "host_test_support.h"
 
 namespace {
@@ -99,7 +99,7 @@ TEST(VideoExport, EncodesFramesAndSoundAtTheMachinesFrameRate) {
   constexpr int kFrames = 140;  // two seconds
   for (const char* name : {"run.mp4", "run.webm"}) {
     SCOPED_TRACE(name);
-    host::Options o;
+    host::RecordingRequest o;
     o.video_path = dir / name;
     std::string error;
     const host::StopSwitch stop;

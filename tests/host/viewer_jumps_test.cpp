@@ -8,7 +8,7 @@
 
 #include "driver/intro.h"
 #include "host/core/viewer.h"
-#include "host/thread_context.h"
+#include "host/window/thread_context.h"
 
 namespace {
 

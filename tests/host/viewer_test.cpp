@@ -15,9 +15,9 @@
 #include <thread>
 
 #include "driver/intro.h"
-#include "host/frame_log.h"
+#include "host/recordings/frame_log.h"
+#include "host/recordings/video_export.h"
 #include "host/session.h"
-#include "host/video_export.h"
 #include "job.h"
 #include "xvfb.h"
 

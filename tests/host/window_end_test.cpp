@@ -3,7 +3,7 @@
 // and nothing kept; so does a Ctrl+C, with the exit code of an interrupted run.
 #include <gtest/gtest.h>
 
-#include "host/video_export.h"
+#include "host/recordings/video_export.h"
 #include "job.h"
 #include "xvfb.h"
 

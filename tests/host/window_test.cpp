@@ -12,10 +12,10 @@
 #include <string>
 #include <thread>
 
+#include "host/recordings/video_export.h"
 #include "host/session.h"
-#include "host/video_export.h"
-#include "pc/bios.h"
 #include "host_test_support.h"
+#include "pc/bios.h"
 #include "xvfb.h"
 
 namespace {

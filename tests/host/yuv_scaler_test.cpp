@@ -1,4 +1,4 @@
-#include "host/yuv_scaler.h"
+#include "host/recordings/yuv_scaler.h"
 
 #include <gtest/gtest.h>
 

@@ -80,8 +80,7 @@ class ScanlineRenderer {
   bool StillShows(int row, const std::uint32_t* groups, int chars) const;
   template <typename AddressOf>
   void Fetch(const LineFetch& fetch, int chars, AddressOf address_of, std::uint32_t* groups) const;
-  const std::uint32_t* FetchGroups(const LineFetch& fetch, std::uint32_t* groups,
-                                   int& chars) const;
+  const std::uint32_t* FetchGroups(const LineFetch& fetch, std::uint32_t* groups, int& chars) const;
   static void FillRow(std::uint8_t* out, std::uint32_t rgb, int pixels);
   std::size_t row_bytes() const { return std::size_t{3} * width_; }
 

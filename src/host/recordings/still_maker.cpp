@@ -1,0 +1,48 @@
+#include "host/recordings/still_maker.h"
+
+#include "host/files/pending_file.h"
+
+namespace host {
+
+namespace {
+
+PngImage FrameImage(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) {
+  const PixelShape shape = FramePixelShape(record.width, record.height);
+  return {record.width, record.height, rgb, {}, shape.width, shape.height};
+}
+
+}  // namespace
+
+bool WriteStillPng(const std::string& path, int width, int height,
+                   std::span<const std::uint8_t> rgb, std::string& error) {
+  auto file = PendingFile::Create(path, error);
+  if (!file) return false;
+  if (!WritePng(file->stream(), {width, height, rgb, {}}, PngCompression::kFast, error)) {
+    error = "cannot write " + path + ": " + error;
+    return false;
+  }
+  return file->Commit(error);
+}
+
+StillMaker::StillMaker(int scale) {
+  if (scale > 0) scaler_ = std::make_unique<FrameScaler>(320 * scale, 240 * scale);
+}
+
+PngImage StillMaker::ImageOf(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) {
+  if (!scaler_) return FrameImage(record, rgb);
+  picture_.resize(scaler_->out_bytes());
+  scaler_->Scale(record.width, record.height, rgb, picture_.data());
+  return {scaler_->out_width(), scaler_->out_height(), picture_, {}};
+}
+
+bool StillMaker::Write(FILE* stream, const pc::FrameRecord& record,
+                       std::span<const std::uint8_t> rgb, std::string& error) {
+  return WritePng(stream, ImageOf(record, rgb), PngCompression::kFast, error);
+}
+
+bool StillMaker::Encode(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb,
+                        std::vector<std::uint8_t>& png, std::string& error) {
+  return EncodePng(ImageOf(record, rgb), PngCompression::kFast, png, error);
+}
+
+}  // namespace host
