@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <span>
 
+#include "pc/fault.h"
 #include "pc/machine.h"
 
 namespace {
@@ -132,8 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (!in.empty()) {
     try {
       Step(machine, in);
-    } catch (const pc::MachineFault&) {
-    } catch (const pc::ProgramTerminated&) {
+    } catch (const pc::Fault&) {
+    } catch (const pc::ProgramExit&) {
     }
     CheckArena(machine);
   }

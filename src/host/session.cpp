@@ -39,30 +39,11 @@ pc::MachineConfig ConfigFor(const Options& o) {
   return config;
 }
 
-// Loads the program into a machine of the asked size and stops right at its entry.
+// Loads the program into a machine of the asked size, up to its entry.
 bool ProgramLoads(const Options& o, const ProgramFactory& make_program, std::string& error) {
-  struct Loaded {};
-  class Probe : public pc::Program {
-   public:
-    explicit Probe(pc::Program& program) : program_(program) {}
-    void Build(pc::ProgramImage& image) override { program_.Build(image); }
-    void Main(pc::Runtime&) override { throw Loaded{}; }
-
-   private:
-    pc::Program& program_;
-  };
   pc::Machine machine(ConfigFor(o));
-  const auto program = make_program();
-  Probe probe(*program);
   pc::Runtime runtime(machine);
-  try {
-    runtime.Execute(probe);
-  } catch (const Loaded&) {
-  } catch (const pc::Runtime::LoadError& e) {
-    error = e.what();
-    return false;
-  }
-  return true;
+  return runtime.Load(*make_program(), error);
 }
 
 // The least conventional memory the program loads in, found by halving: loading is quick, and
@@ -210,13 +191,9 @@ int RunSession(const Options& o, const ProgramFactory& make_program, const Sessi
   if (!run_hooks.standard_output) {
     run_hooks.standard_output = StandardOutputSink(stop, plan->takes_standard_output);
   }
-  int code = 0;
   RunOutcome outcome;
-  try {
-    code = RunProgram(std::move(window), o, make_program, stop, recordings, run_hooks, outcome);
-  } catch (const std::exception& e) {
-    return Abandon(recordings, stop, std::string("the machine stopped: ") + e.what());
-  }
+  const int code =
+      RunProgram(std::move(window), o, make_program, stop, recordings, run_hooks, outcome);
   if (stop.requested() == StopReason::kQuit && !outcome.started) {
     recordings.Abandon();
     Say("stopped before " + (o.start_at ? StartPointName(*o.start_at) : "the first frame") +

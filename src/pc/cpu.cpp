@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "pc/fault.h"
+
 namespace pc {
 
 void Cpu::Register(FarPtr address, Handler handler) {
@@ -33,7 +35,7 @@ const Cpu::Handler& Cpu::HandlerAt(FarPtr address, const char* what) const {
     char text[96];
     std::snprintf(text, sizeof text, "%s reached %04X:%04X, where no code lies", what,
                   address.segment, address.offset);
-    throw MachineFault(text);
+    throw Fault(text);  // on the real machine, a crash
   }
   return it->second;
 }

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <stdexcept>
 #include <string>
 
 #include "pc/memory.h"
@@ -48,13 +47,6 @@ struct Regs {
   FarPtr es_dx() const { return {es, dx}; }
   FarPtr ds_dx() const { return {ds, dx}; }
   bool operator==(const Regs&) const = default;
-};
-
-// Thrown when control reaches an address where no code was registered: on the real machine
-// that is a crash, here it is a clear message.
-class MachineFault : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
 };
 
 class Cpu {

@@ -179,7 +179,7 @@ void Dos::Int21(Regs& regs) {
       return;
     }
     case 0x4C:  // terminate with return code AL
-      throw ProgramTerminated(regs.al());
+      throw ProgramExit{regs.al()};
     default:
       regs.ax = kErrorInvalidFunction;
       regs.set_carry(true);

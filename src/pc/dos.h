@@ -6,24 +6,14 @@
 #include <cstdint>
 #include <functional>
 #include <span>
-#include <stdexcept>
 #include <vector>
 
 #include "pc/cpu.h"
+#include "pc/program_exit.h"
 
 namespace pc {
 
 class Machine;
-
-// Thrown by function 4Ch: the program is over, with this exit code.
-class ProgramTerminated {
- public:
-  explicit ProgramTerminated(int code) : code_(code) {}
-  int code() const { return code_; }
-
- private:
-  int code_;
-};
 
 class Dos {
  public:

@@ -1,8 +1,8 @@
 #include "pc/machine.h"
 
 #include <algorithm>
-#include <stdexcept>
 
+#include "pc/fault.h"
 #include "pc/gus/gf1.h"
 #include "pc/vga/vga.h"
 #include "pc/vga/video_bios.h"
@@ -11,8 +11,7 @@ namespace pc {
 
 namespace {
 std::uint32_t ConventionalBytes(const MachineConfig& config) {
-  if (config.conventional_kb > 640)
-    throw std::invalid_argument("conventional memory is at most 640 KB");
+  if (config.conventional_kb > 640) throw Fault("conventional memory is at most 640 KB");
   return config.conventional_kb * 1024;
 }
 
@@ -43,7 +42,7 @@ Machine::Machine(const MachineConfig& config)
   if (config.gus_base) {
     const std::uint16_t base = *config.gus_base;
     if (base < 0x200 || base > 0x280 || (base & 0xF) != 0) {
-      throw std::invalid_argument("the sound card's base port is one of 200h, 210h, ..., 280h");
+      throw Fault("the sound card's base port is one of 200h, 210h, ..., 280h");
     }
     gus_ = std::make_unique<Gf1>(clock_, base);
     gus_->ClaimPorts(bus_);

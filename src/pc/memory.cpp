@@ -1,6 +1,6 @@
 #include "pc/memory.h"
 
-#include <stdexcept>
+#include "pc/fault.h"
 
 namespace pc {
 
@@ -22,7 +22,7 @@ void VideoWindow::Write32(std::uint32_t offset, std::uint32_t value) {
 Memory::Memory(std::uint32_t conventional_bytes)
     : conventional_bytes_(conventional_bytes), ram_(new std::uint8_t[kAddressSpaceBytes + 4]()) {
   if (conventional_bytes > kVideoWindowStart) {
-    throw std::invalid_argument("conventional memory ends at 640 KB");
+    throw Fault("conventional memory ends at 640 KB");
   }
 }
 
@@ -99,11 +99,11 @@ void Memory::ReadBytes(std::uint32_t linear, std::span<std::uint8_t> bytes) cons
 }
 
 std::span<std::uint8_t> Memory::Ram(std::uint32_t linear, std::uint32_t bytes) {
-  if (linear + bytes > conventional_bytes_) throw std::out_of_range("outside conventional memory");
+  if (linear + bytes > conventional_bytes_) throw Fault("outside conventional memory");
   return {&ram_[linear], bytes};
 }
 std::span<const std::uint8_t> Memory::Ram(std::uint32_t linear, std::uint32_t bytes) const {
-  if (linear + bytes > conventional_bytes_) throw std::out_of_range("outside conventional memory");
+  if (linear + bytes > conventional_bytes_) throw Fault("outside conventional memory");
   return {&ram_[linear], bytes};
 }
 

@@ -47,7 +47,7 @@ std::uint32_t ProgramImage::bytes() const {
   return end_;
 }
 
-void Runtime::Load(Program& program) {
+bool Runtime::Load(Program& program, std::string& error) {
   image_ = ProgramImage{};
   entry_ = {};
   const ProgramImage::Item entry = image_.AddCode("program entry");
@@ -62,13 +62,14 @@ void Runtime::Load(Program& program) {
     std::snprintf(text, sizeof text,
                   "the program needs %u KB of conventional memory to load, DOS has %u KB free",
                   (needed * 16u + 1023) / 1024, largest * 16u / 1024);
-    throw LoadError(text);
+    error = text;
+    return false;
   }
   // Image, stack and as much of the heap as DOS can give, in one block.
   const std::uint32_t heap_paragraphs =
       std::min<std::uint32_t>(kHeapMaxBytes >> 4, largest - needed);
-  std::uint16_t error = 0;
-  psp_segment_ = dos.Allocate(static_cast<std::uint16_t>(needed + heap_paragraphs), error);
+  std::uint16_t dos_error = 0;
+  psp_segment_ = dos.Allocate(static_cast<std::uint16_t>(needed + heap_paragraphs), dos_error);
 
   image_.segment_ = static_cast<std::uint16_t>(psp_segment_ + (kPspBytes >> 4));
   Memory& mem = machine_.memory();
@@ -83,13 +84,16 @@ void Runtime::Load(Program& program) {
   heap_end_ = heap_start_ + heap_paragraphs * 16;
   free_list_.clear();
   if (heap_end_ > heap_start_) free_list_.push_back({heap_start_, heap_end_ - heap_start_});
+  return true;
 }
 
-int Runtime::Execute(Program& program) {
-  Load(program);
+Execution Runtime::Execute(Program& program) {
+  Execution execution;
+  if (!Load(program, execution.error)) return execution;
   exit_procs_.clear();
   halting_ = false;
   Cpu& cpu = machine_.cpu();
+  execution.end = Execution::End::kExited;  // Halt always ends through DOS; a return would too
   try {
     TakeOverVectors();
     cpu.Register(entry_, [this, &program](Regs&) {
@@ -100,12 +104,14 @@ int Runtime::Execute(Program& program) {
     regs.ds = image_.segment();
     regs.es = psp_segment_;
     cpu.Call(entry_, regs);
-  } catch (const ProgramTerminated& end) {
-    cpu.Unregister(entry_);
-    machine_.dos().Free(psp_segment_);
-    return end.code();
+  } catch (const ProgramExit& exit) {
+    execution.exit_code = exit.code;
+  } catch (const ProgramStop&) {
+    execution.end = Execution::End::kStopped;
   }
-  return 0;  // not reached: Halt always terminates through DOS
+  cpu.Unregister(entry_);
+  machine_.dos().Free(psp_segment_);
+  return execution;
 }
 
 void Runtime::TakeOverVectors() {
@@ -206,7 +212,7 @@ void Runtime::Halt(int code) {
   Regs regs;
   regs.ax = static_cast<std::uint16_t>(0x4C00 | (code & 0xFF));
   machine_.Int86(0x21, regs);
-  throw ProgramTerminated(code);  // DOS does not return from 4Ch
+  throw ProgramExit{code};  // DOS does not return from 4Ch
 }
 
 void Runtime::RunError(int code) {

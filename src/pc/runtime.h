@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pc/machine.h"
+#include "pc/program_exit.h"
 
 namespace pc {
 
@@ -52,6 +53,18 @@ class ProgramImage {
   std::uint16_t segment_ = 0;
 };
 
+// How a program's execution ended.
+struct Execution {
+  enum class End {
+    kNotLoaded,  // DOS could not hold its image; `error` says why in one line
+    kExited,     // its code returned, or it exited through DOS, with `exit_code`
+    kStopped,    // whoever runs the machine stopped it (ProgramStop)
+  };
+  End end = End::kNotLoaded;
+  int exit_code = 0;
+  std::string error;
+};
+
 // A DOS program as the runtime runs it.
 class Program {
  public:
@@ -72,14 +85,12 @@ class Runtime {
 
   explicit Runtime(Machine& machine) : machine_(machine) {}
 
-  // Loads and runs the program; returns its exit code. Throws LoadError when DOS cannot even
-  // hold the image.
-  int Execute(Program& program);
-
-  class LoadError : public std::runtime_error {
-   public:
-    using std::runtime_error::runtime_error;
-  };
+  // Lays the program's image into conventional memory, and stops there, before its entry: false
+  // with one line in `error` when DOS cannot hold it.
+  bool Load(Program& program, std::string& error);
+  // Loads the program and runs it until it exits or is stopped. The program's ways out
+  // (ProgramExit, ProgramStop) end here and nowhere else.
+  Execution Execute(Program& program);
 
   Machine& machine() { return machine_; }
   const ProgramImage& image() const { return image_; }
@@ -112,7 +123,6 @@ class Runtime {
     std::uint32_t linear;
     std::uint32_t bytes;
   };
-  void Load(Program& program);
   void TakeOverVectors();
   void RestoreVectors();
   void WriteText(std::string_view text);

@@ -233,7 +233,7 @@ TEST(Runtime, HeapOverflowEndsWithRuntimeError203) {
   const pc::FarPtr divide_error = m.cpu().Vector(0);
   pc::Runtime rt(m);
   GreedyProgram program;
-  EXPECT_EQ(rt.Execute(program), 203);
+  EXPECT_EQ(rt.Execute(program).exit_code, 203);
   EXPECT_TRUE(out.starts_with("Runtime error 203 at ")) << out;
   EXPECT_TRUE(out.ends_with(".\r\n")) << out;
   EXPECT_EQ(out.size(), std::string("Runtime error 203 at 0000:0000.\r\n").size());
@@ -263,11 +263,57 @@ TEST(Runtime, LoadsTheImageAndEndsWithExitProcsAndCode0) {
       [&](std::span<const std::uint8_t> b) { out.append(b.begin(), b.end()); });
   pc::Runtime rt(m);
   TidyProgram program;
-  EXPECT_EQ(rt.Execute(program), 0);
+  EXPECT_EQ(rt.Execute(program).exit_code, 0);
   EXPECT_EQ(out, "hello\r\nexit proc\r\n");
   EXPECT_EQ(program.block.offset, 0) << "heap blocks start on a paragraph";
   EXPECT_EQ(rt.image().Address(program.data).offset, 0);
   EXPECT_EQ(m.memory().Read8(rt.image().Address(program.data)), 0);
+}
+
+// A program that polls the status port for ever, as the intro's wait loops do: only a stop gets it
+// out.
+class EndlessProgram : public pc::Program {
+ public:
+  void Build(pc::ProgramImage& image) override { image.AddZeroed("data", 16); }
+  void Main(pc::Runtime& rt) override {
+    rt.AddExitProc([this] { exit_procs_ran = true; });
+    for (;;) rt.machine().In8(0x3DA);
+  }
+  bool exit_procs_ran = false;
+};
+
+// The ways out of a program end in the runtime's Execute, and it says which it was: a stop asked
+// at a clock event, a program too big to load (a value, not a throw), and a load alone, which
+// stops before the entry.
+TEST(Runtime, SaysHowTheProgramEndedAStopALoadThatFailsOrALoadAlone) {
+  constexpr pc::Nanos kStopAt = pc::kNanosPerSecond / 200;
+  Machine m;
+  pc::Timer stop([](pc::Nanos) { throw pc::ProgramStop{}; });
+  m.clock().Add(stop);
+  m.clock().Schedule(stop, kStopAt);
+  pc::Runtime rt(m);
+  EndlessProgram endless;
+  const pc::Execution stopped = rt.Execute(endless);
+  EXPECT_EQ(stopped.end, pc::Execution::End::kStopped);
+  EXPECT_FALSE(endless.exit_procs_ran) << "a stop leaves at once, without the program's end";
+  EXPECT_GE(m.clock().now(), kStopAt);
+  m.clock().Remove(stop);
+
+  Machine small(pc::MachineConfig{.conventional_kb = 64, .gus_base = std::nullopt});
+  pc::Runtime small_rt(small);
+  GreedyProgram greedy;
+  const pc::Execution not_loaded = small_rt.Execute(greedy);
+  EXPECT_EQ(not_loaded.end, pc::Execution::End::kNotLoaded);
+  EXPECT_NE(not_loaded.error.find("conventional memory to load"), std::string::npos)
+      << not_loaded.error;
+  std::string error;
+  EXPECT_FALSE(small_rt.Load(greedy, error));
+  EXPECT_EQ(error, not_loaded.error);
+
+  Machine plenty;
+  pc::Runtime plenty_rt(plenty);
+  EXPECT_TRUE(plenty_rt.Load(endless, error)) << error;
+  EXPECT_EQ(plenty.clock().now(), 0) << "loaded, and not a cycle run";
 }
 
 }  // namespace

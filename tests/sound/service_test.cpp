@@ -155,7 +155,7 @@ TEST(SoundService, TheServiceVectorGoesBackWhenTheProgramEnds) {
   const pc::FarPtr before = rig.machine.cpu().Vector(sound::kServiceVector);
   rig.Install();
   EXPECT_EQ(rig.machine.cpu().Vector(sound::kServiceVector), rig.handlers.service);
-  EXPECT_THROW(rig.runtime.Halt(0), pc::ProgramTerminated);
+  EXPECT_THROW(rig.runtime.Halt(0), pc::ProgramExit);
   EXPECT_EQ(rig.machine.cpu().Vector(sound::kServiceVector), before);
 }
 

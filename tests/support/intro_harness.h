@@ -23,7 +23,7 @@ inline IntroRun RunIntroPart(pc::Machine& machine, intro::Intro::Body body) {
   intro::Intro program;
   if (body) program.SetBody(std::move(body));
   pc::Runtime runtime(machine);
-  run.exit_code = runtime.Execute(program);
+  run.exit_code = runtime.Execute(program).exit_code;
   return run;
 }
 

@@ -3,14 +3,16 @@
 namespace host {
 
 FrameDispatch::FrameDispatch(pc::Machine& machine, StopSwitch& stop, SceneTimeline& scenes,
-                             RunScript script, std::function<void(pc::Nanos)> started)
+                             RunScript script, std::function<void(pc::Nanos)> started,
+                             std::function<void()> stop_point)
     : machine_(machine),
       stop_(stop),
       scenes_(scenes),
       key_frames_(script.key_frames.begin(), script.key_frames.end()),
       stop_at_frame_(script.stop_at_frame),
       start_at_(std::move(script.start_at)),
-      on_start_(std::move(started)) {}
+      on_start_(std::move(started)),
+      stop_point_(std::move(stop_point)) {}
 
 bool FrameDispatch::StartsWith(std::uint64_t number) const {
   if (!start_at_) return true;
@@ -19,9 +21,10 @@ bool FrameDispatch::StartsWith(std::uint64_t number) const {
 }
 
 void FrameDispatch::FrameBegins(std::uint64_t number, pc::Nanos time) {
-  if (stop_.unwinding()) return;
+  if (stop_.leaving()) return;
   if (stop_at_frame_ && number >= *stop_at_frame_) stop_.Request(StopReason::kFrameLimit);
-  stop_.ThrowIfRequested();
+  stop_point_();
+  if (stop_.leaving()) return;
   ++frames_begun_;
   for (std::size_t n = key_frames_.count(number); n > 0; --n) {
     machine_.bios().PushKey(kScriptedKeyScan, kScriptedKeyAscii);
@@ -51,7 +54,7 @@ void FrameDispatch::FrameDone(const pc::FrameRecord& record, std::span<const std
 void FrameDispatch::FrameDoneVersioned(const pc::FrameRecord& record,
                                        std::span<const std::uint8_t> rgb,
                                        std::span<const std::uint32_t> row_versions) {
-  if (stop_.unwinding()) return;
+  if (stop_.leaving()) return;
   ++frames_done_;
   if (!started_) return;
   for (pc::FrameSink* sink : sinks_) sink->FrameDoneVersioned(record, rgb, row_versions);

@@ -29,9 +29,11 @@ struct RunScript {
 
 class FrameDispatch : public pc::FrameSink {
  public:
-  // `started` runs once, as the first frame that is passed on begins.
+  // `started` runs once, as the first frame that is passed on begins; `stop_point` as every frame
+  // begins, where a stop asked for (a frame limit among them) takes effect before the frame is
+  // passed on.
   FrameDispatch(pc::Machine& machine, StopSwitch& stop, SceneTimeline& scenes, RunScript script,
-                std::function<void(pc::Nanos time)> started);
+                std::function<void(pc::Nanos time)> started, std::function<void()> stop_point);
 
   void Add(pc::FrameSink* sink) { sinks_.push_back(sink); }
   void Remove(pc::FrameSink* sink) { std::erase(sinks_, sink); }
@@ -57,6 +59,7 @@ class FrameDispatch : public pc::FrameSink {
   std::optional<std::uint64_t> stop_at_frame_;
   std::optional<StartPoint> start_at_;
   std::function<void(pc::Nanos)> on_start_;
+  std::function<void()> stop_point_;
   bool started_ = false;
   std::vector<pc::FrameSink*> sinks_;
   std::uint64_t frames_begun_ = 0;

@@ -1,6 +1,7 @@
 #include "host/core/run.h"
 
 #include "driver/scenes.h"
+#include "pc/fault.h"
 #include "pc/gus/gf1.h"
 #include "pc/vga/vga.h"
 
@@ -16,8 +17,9 @@ Run::Run(const RunSettings& settings, const StopSwitch& stop, RunListener& liste
       listener_(listener),
       machine_(settings.machine),
       scenes_(driver::kSceneNames.front()),
-      frames_(machine_, own_stop_, scenes_, settings.script,
-              [this](pc::Nanos time) { Started(time); }),
+      frames_(
+          machine_, own_stop_, scenes_, settings.script, [this](pc::Nanos time) { Started(time); },
+          [this] { StopPoint(); }),
       audio_(/*held=*/settings.script.start_at.has_value()),
       tick_(machine_, [this](pc::Nanos now) { OnTick(now); }),
       replayed_(settings.replayed_keys),
@@ -37,17 +39,19 @@ Run::~Run() {
 
 int Run::Execute(pc::Program& program) {
   pc::Runtime runtime(machine_);
+  const pc::Execution execution = runtime.Execute(program);
+  // The session made sure the program loads in this machine before it made the run.
+  if (execution.end == pc::Execution::End::kNotLoaded) throw pc::Fault(execution.error);
+  // A stopped run leaves its reason on the switch for the caller to act on.
   int code = 0;
-  try {
-    code = runtime.Execute(program);
+  if (execution.end == pc::Execution::End::kExited) {
+    code = execution.exit_code;
     program_ended_ = true;
     ShowLastFrame();
-    listener_.ProgramEnded(machine_);
+    if (!own_stop_.leaving()) listener_.ProgramEnded(machine_);
     HoldLastScreen();
-  } catch (const RunStopped&) {
-    // The reason stays on the switch for the caller to act on.
   }
-  if (own_stop_.unwinding()) audio_.Close();
+  if (own_stop_.leaving()) audio_.Close();
   CollectSound(machine_.clock().now());
   end_time_ = machine_.clock().now();
   return code;
@@ -69,11 +73,19 @@ void Run::Started(pc::Nanos time) {
   listener_.RunStarted(machine_, time);
 }
 
-void Run::OnTick(pc::Nanos now) {
+// At a clock event: a stop asked for (of the run, or of the session) ends the run here. While the
+// program runs, it leaves the program (the runtime's Execute returns it as stopped); once the
+// program has ended, the last screen is held no longer.
+void Run::StopPoint() {
   if (const StopReason asked = session_stop_.requested(); asked != StopReason::kNone) {
     own_stop_.Request(asked);
   }
-  own_stop_.ThrowIfRequested();
+  if (own_stop_.TakeStop() && !program_ended_) throw pc::ProgramStop{};
+}
+
+void Run::OnTick(pc::Nanos now) {
+  StopPoint();
+  if (own_stop_.leaving()) return;
   CollectSound(now);
   std::vector<PcKey> keys;
   {
@@ -91,10 +103,7 @@ void Run::OnTick(pc::Nanos now) {
     machine_.bios().PushKey(key.scan_code, key.ascii);
   }
   listener_.Tick(now);
-  if (const StopReason asked = session_stop_.requested(); asked != StopReason::kNone) {
-    own_stop_.Request(asked);
-  }
-  own_stop_.ThrowIfRequested();
+  StopPoint();
 }
 
 // The display goes on until a whole frame has been drawn after the program ended, so that the
@@ -103,7 +112,8 @@ void Run::OnTick(pc::Nanos now) {
 void Run::ShowLastFrame() {
   const std::uint64_t frames = frames_.frames_begun();
   const pc::Nanos give_up = machine_.clock().now() + pc::kNanosPerSecond;
-  while (frames_.frames_done() <= frames && machine_.clock().now() < give_up) {
+  while (frames_.frames_done() <= frames && machine_.clock().now() < give_up &&
+         !own_stop_.leaving()) {
     machine_.RunFor(100 * pc::kIoCycleNs);
   }
 }
@@ -112,8 +122,8 @@ void Run::ShowLastFrame() {
 // its cursor blinking: in the window until a key or a close, in a video for five seconds.
 void Run::HoldLastScreen() {
   if (hold_for_a_key_) {
-    while (!released_) machine_.RunFor(kHostTickNs);
-  } else if (hold_for_ > 0) {
+    while (!released_ && !own_stop_.leaving()) machine_.RunFor(kHostTickNs);
+  } else if (hold_for_ > 0 && !own_stop_.leaving()) {
     machine_.RunFor(hold_for_);
   }
 }

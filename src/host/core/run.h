@@ -67,7 +67,7 @@ class Run {
   const SceneTimeline& scenes() const { return scenes_; }
 
   // The program's exit code (0 when the run was stopped before the program ended). A stop
-  // unwinds the program and ends here; its reason is on stop_reason().
+  // leaves the program and ends here; its reason is on stop_reason().
   int Execute(pc::Program& program);
 
   // From any thread: typed at the next host tick.
@@ -85,6 +85,7 @@ class Run {
 
  private:
   void Started(pc::Nanos time);
+  void StopPoint();
   void OnTick(pc::Nanos now);
   void ShowLastFrame();
   void HoldLastScreen();

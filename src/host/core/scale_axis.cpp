@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
+
+#include "pc/fault.h"
 
 namespace host {
 
@@ -31,7 +32,7 @@ ScaleAxis ScaleAxis::Make(int from, int to, int most_taps) {
     axis.taps = std::max(axis.taps, static_cast<int>(w.size()));
     all.push_back(std::move(w));
   }
-  if (axis.taps > most_taps) throw std::invalid_argument("the picture is too small for the frame");
+  if (axis.taps > most_taps) throw pc::Fault("the picture is too small for the frame");
   // Taps past the source's end are moved to its front, with weight 0 where they do not count.
   for (int o = 0; o < to; ++o) {
     std::vector<int>& w = all[o];

@@ -1,6 +1,6 @@
 // Why a run ends before its program does. Set from a signal handler or from the window's thread,
-// looked at by the machine's thread between port accesses, where it unwinds the program, and by
-// every wait on an output, which gives up once the run is abandoned.
+// looked at by the machine's thread at its clock's events, where the run leaves the program, and
+// by every wait on an output, which gives up once the run is abandoned.
 #pragma once
 
 #include <atomic>
@@ -18,11 +18,6 @@ enum class StopReason : int {
   kLastScreenClosed,
   kQuit,     // the viewer's Escape, or its window closed: what was recorded is kept
   kDropped,  // a run given up for another (a jump), nothing of it to keep
-};
-
-// Thrown on the machine's thread, through the program and Runtime::Execute, to the session.
-struct RunStopped {
-  StopReason reason;
 };
 
 class StopSwitch {
@@ -48,21 +43,22 @@ class StopSwitch {
            reason == StopReason::kDisplayLost;
   }
 
-  // On the machine's thread. Throws once: the program's own clean-up runs on while it unwinds,
-  // and must not meet a second exception.
-  void ThrowIfRequested() {
-    if (requested() == StopReason::kNone || thrown_) return;
-    thrown_ = true;
-    throw RunStopped{requested()};
+  // On the machine's thread, at a clock event: true the first time a stop is found asked for,
+  // and never again, so that what the run does on its way out (the program's own clean-up) is
+  // not stopped a second time.
+  bool TakeStop() {
+    if (requested() == StopReason::kNone || leaving_) return false;
+    leaving_ = true;
+    return true;
   }
-  // Once the run unwinds, frames and sound that its clean-up still produces are not recorded.
-  bool unwinding() const { return thrown_; }
+  // Once the run is leaving, the frames and sound it still makes are not passed on.
+  bool leaving() const { return leaving_; }
 
  private:
   static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
   std::atomic<int> requested_{static_cast<int>(StopReason::kNone)};
   std::atomic<int> interrupting_signal_{0};
-  bool thrown_ = false;
+  bool leaving_ = false;
 };
 
 }  // namespace host

@@ -1,7 +1,8 @@
 #include "host/recordings/yuv_scaler.h"
 
 #include <algorithm>
-#include <stdexcept>
+
+#include "pc/fault.h"
 
 namespace host {
 
@@ -57,7 +58,7 @@ void Down(const std::uint16_t* __restrict weights, int width, const std::uint16_
 YuvScaler::YuvScaler(int out_width, int out_height)
     : out_width_(out_width), out_height_(out_height), axes_(kMostTaps) {
   if (out_width % 2 != 0 || out_height % 2 != 0) {
-    throw std::invalid_argument("a 4:2:0 picture has an even size");
+    throw pc::Fault("a 4:2:0 picture has an even size");
   }
   const std::size_t luma = std::size_t{1} * out_width * out_height;
   picture_.resize(luma * 3 / 2);

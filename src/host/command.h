@@ -1,0 +1,12 @@
+// The `latchwork` command as a whole: its command line, then the exports or the session it asks
+// for, and the one place where a fault (pc::Fault) is caught, said in one line and ended with
+// exit code 1.
+#pragma once
+
+#include "host/core/stepped_run.h"
+
+namespace host {
+
+int RunCommand(int argc, const char* const* argv, const ProgramFactory& make_program);
+
+}  // namespace host
