@@ -1,3 +1,6 @@
+// The host's core (host/core/): the run, the viewer and the pacing that every front end shares,
+// with no window, device or file of its own.
+//
 // One run of a program on a fresh machine, with the host's part around it: the scene timeline,
 // the frame and sound dispatch, the host's tick, the keys typed into the PC and the point from
 // which on the run is passed on. It reads no clock and touches no device or file: whoever shows

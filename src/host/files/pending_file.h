@@ -1,3 +1,6 @@
+// The files room (host/files/): the outputs' files on their way to their names (targets,
+// pending files, publication), the writers, child processes and the signals that stop them.
+//
 // One output file on its way. A file is written under a temporary name beside the file it will
 // replace (so nothing half written ever carries the name asked for) and handed to a Publication
 // when complete; a stream (a pipe, a terminal, a device) is written to as it is, with writes that

@@ -1,3 +1,6 @@
+// The recordings room (host/recordings/): everything a run writes, each output a Recording fed
+// from the run's frames, sound and port accesses, on the files room's pending files.
+//
 // Everything a run was asked to write, opened before the run starts and fed from the machine's
 // frame and sound feeds. At the end either every output gets its name, together, or none does
 // and nothing of them is left.

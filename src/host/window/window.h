@@ -1,3 +1,6 @@
+// The window room (host/window/): the window, its display and window manager, the sound device
+// and the program's thread, which together play a run at the pace of the real world.
+//
 // The window the intro plays in: the display's frames (320 x 400 in graphics, 720 x 400 in text)
 // on a 4:3 screen, letterboxed. Each new frame is scaled once, by the same scaler the stills use,
 // into a picture of the size it has on screen, which the renderer copies as it is; keys typed into
