@@ -176,9 +176,13 @@ int RunSession(const Options& o, const ProgramFactory& make_program, const Sessi
   }
   std::unique_ptr<Window> window;
   if (o.windowed()) {
-    window = Window::Open(o.fullscreen, o.scale, error);
+    std::string note;
+    window = Window::Open(o.fullscreen, o.scale, error, note);
+    if (!note.empty()) Say(note);
     if (!window) {
-      Say(error + " (--headless runs without one)");
+      // A headless run shows nothing: what someone without a display wants is the intro as a
+      // video, or a display of its own.
+      Say(error + "; to watch without one, record it (--video intro.mp4) or run under xvfb-run");
       return kExitFailure;
     }
   }

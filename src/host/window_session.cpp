@@ -90,6 +90,8 @@ class WindowRun : public ViewerFrontEnd, public RunControl {
   void TypeKey(PcKey key) override { viewer_->TypeKey(key); }
   bool paused() const override { return viewer_->paused(); }
   bool muted() const override { return viewer_->muted(); }
+  bool sound_device() const override { return viewer_->sound_device(); }
+  std::optional<JumpProgress> jump() override { return viewer_->jump(); }
 
  private:
   // Every frame from now on, as the beam view's pages see it; drawn as it is handed over (a

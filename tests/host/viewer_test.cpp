@@ -561,3 +561,98 @@ TEST(Viewer, BShowsTheFrameInsideItsRasterWithTheMarks) {
 }
 
 }  // namespace
+
+namespace {
+
+// Marks its rotozoom, then takes two seconds of frames to its plasma with a few milliseconds of
+// the host's time each: a run that goes to the plasma unseen takes a while to get there.
+class SlowToThePlasma : public pc::Program {
+ public:
+  void Build(pc::ProgramImage&) override {}
+  void Main(pc::Runtime& runtime) override {
+    pc::Machine& m = runtime.machine();
+    const auto frame = [&] {
+      m.In8Until(0x3DA, 0x08, 0x08);
+      m.In8Until(0x3DA, 0x08, 0x00);
+    };
+    m.Mark("rotozoom");
+    for (int n = 0; n < 140; ++n) {
+      frame();
+      std::this_thread::sleep_for(5ms);
+    }
+    m.Mark("plasma");
+    for (;;) frame();
+  }
+};
+
+// A jump that takes longer than a moment says where it goes over the picture it left, and the
+// words go once it has landed.
+TEST(Viewer, AJumpThatTakesAWhileSaysWhereItGoes) {
+  if (!Tools()) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+  Xvfb x;
+  ASSERT_TRUE(x.running());
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::mutex mutex;
+  host::WindowTurn turn;
+  std::vector<std::string> scenes_shown;
+  bool said = false;
+  std::thread script;
+  host::SessionHooks hooks;
+  hooks.standard_output = [](std::span<const std::uint8_t>) {};
+  hooks.frame_shown = [&](const host::ShownFrame& f, const std::vector<std::uint8_t>&) {
+    std::lock_guard lock(mutex);
+    if (scenes_shown.empty() || scenes_shown.back() != f.scene) scenes_shown.push_back(f.scene);
+  };
+  hooks.window_turned = [&](const host::WindowTurn& t) {
+    std::lock_guard lock(mutex);
+    turn = t;
+  };
+  const auto reached = [&](const std::function<bool()>& state) {
+    return host_test::WaitUntil([&] {
+      std::lock_guard lock(mutex);
+      return state();
+    });
+  };
+  hooks.window_opened = [&] {
+    script = std::thread([&] {
+      reached([&] { return turn.frame >= 10; });
+      Press("Next");
+      said = reached([&] { return turn.jump_said; });
+      reached([&] { return !turn.jump_said && scenes_shown.back() == "plasma"; });
+      Press("Escape");
+    });
+  };
+  const int code = host::RunSession(
+      host::Options{}, [] { return std::make_unique<SlowToThePlasma>(); }, hooks);
+  script.join();
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(said) << "the jump went by without a word";
+  EXPECT_EQ(scenes_shown, (std::vector<std::string>{"rotozoom", "plasma"}));
+}
+
+// Without a sound device M still mutes, and the title says that there is nothing to hear; a
+// window that the screen cannot hold at --scale opens smaller and says so.
+TEST(Viewer, SaysWhatItCannotDoMuteWithoutASoundDeviceAScaleBeyondTheScreen) {
+  if (!Tools()) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+  Xvfb x;  // 800 x 600
+  ASSERT_TRUE(x.running());
+  Job job({"--scale", "3", "--start-at", "lens"}, {"SDL_AUDIODRIVER=no-such-driver"});
+  EXPECT_TRUE(host_test::WaitUntil([] {
+    const Geometry g = WindowGeometry();
+    return g.width == 640 && g.height == 480;
+  })) << "the window at --scale 2, the largest that fits";
+  Press("m");
+  EXPECT_EQ(WaitForTitle("LATCHWORK - muted (no sound device)"),
+            "LATCHWORK - muted (no sound device)");
+  Press("Escape");
+  const Ended end = job.Wait();
+  EXPECT_EQ(end.exit_code, 0) << end.standard_error;
+  EXPECT_NE(end.standard_error.find("latchwork: no sound device"), std::string::npos)
+      << end.standard_error;
+  EXPECT_NE(end.standard_error.find("latchwork: --scale 3: a 960 x 720 window does not fit the "
+                                    "800 x 600 screen; the window opens at --scale 2"),
+            std::string::npos)
+      << end.standard_error;
+}
+
+}  // namespace

@@ -30,6 +30,8 @@ struct WindowTurn {
   // The machine has made a frame past what is presented: the frame on screen stays until the
   // presentation moves on.
   bool settled = false;
+  // A jump under way for a while says where it goes, over the picture.
+  bool jump_said = false;
 };
 
 class FrameSlot : public pc::FrameSink {

@@ -17,7 +17,8 @@ std::vector<std::string> OverlayLines(const OverlayStatus& s, bool with_keys) {
                 s.speed);
   lines.emplace_back(line);
   std::string held;
-  for (const auto& [on, word] : {std::pair{s.paused, "paused"}, std::pair{s.muted, "muted"},
+  const char* muted = s.sound_device ? "muted" : "muted (no sound device)";
+  for (const auto& [on, word] : {std::pair{s.paused, "paused"}, std::pair{s.muted, muted},
                                  std::pair{s.beam_view, "beam view"}}) {
     if (!on) continue;
     if (!held.empty()) held += "  ";
@@ -34,6 +35,19 @@ std::vector<std::string> OverlayLines(const OverlayStatus& s, bool with_keys) {
     }
   }
   return lines;
+}
+
+std::string JumpLine(const JumpProgress& jump) {
+  char line[96];
+  if (jump.goal > 0) {
+    std::snprintf(line, sizeof line, "going to the %s: %.1f of %.1f s", jump.to.c_str(),
+                  static_cast<double>(jump.at) / pc::kNanosPerSecond,
+                  static_cast<double>(jump.goal) / pc::kNanosPerSecond);
+  } else {
+    std::snprintf(line, sizeof line, "going to the %s: %.1f s", jump.to.c_str(),
+                  static_cast<double>(jump.at) / pc::kNanosPerSecond);
+  }
+  return line;
 }
 
 }  // namespace host

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/viewer.h"
 #include "pc/clock.h"
 
 namespace host {
@@ -18,8 +19,12 @@ struct OverlayStatus {
   double speed = 0;  // machine time over real time
   bool paused = false;
   bool muted = false;
+  bool sound_device = true;
   bool beam_view = false;
 };
+
+// What a jump that takes a while says over the picture it left.
+std::string JumpLine(const JumpProgress& jump);
 
 std::vector<std::string> OverlayLines(const OverlayStatus& status, bool with_keys);
 

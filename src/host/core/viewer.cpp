@@ -61,7 +61,8 @@ void Viewer::Command(ViewerCommand command, const ShownPosition& shown) {
       presentation_.Step(kFramePeriodNs);
       break;
     case ViewerCommand::kMute:
-      if (sound_) sound_->SetMuted(!sound_->muted());
+      muted_ = !muted_;
+      if (sound_) sound_->SetMuted(muted_);
       break;
     case ViewerCommand::kNextScene:
     case ViewerCommand::kPreviousScene:
@@ -78,7 +79,8 @@ std::optional<Viewer::Jump> Viewer::Target(ViewerCommand command, const ShownPos
   const auto& scenes = run().scenes().scenes();
   const auto at_scene = [&](std::size_t i) {
     if (i == 0) return Jump{};  // the first scene begins at power-on
-    return Jump{StartPoint{{}, scenes[i].first_frame}, scenes[i].start_time};
+    return Jump{StartPoint{{}, scenes[i].first_frame}, scenes[i].start_time, scenes[i].name,
+                scenes[i].start_time};
   };
   if (scenes.empty())
     return command == ViewerCommand::kPreviousScene ? std::optional(Jump{}) : std::nullopt;
@@ -99,7 +101,8 @@ std::optional<Viewer::Jump> Viewer::Target(ViewerCommand command, const ShownPos
   if (here == driver::kSceneNames.end() || here + 1 == driver::kSceneNames.end()) {
     return std::nullopt;
   }
-  return Jump{StartPoint{std::string(*(here + 1)), 0}, run().machine().clock().now() + 1};
+  return Jump{StartPoint{std::string(*(here + 1)), 0}, run().machine().clock().now() + 1,
+              std::string(*(here + 1)), 0};
 }
 
 void Viewer::JumpTo(const Jump& jump) {
@@ -110,7 +113,14 @@ void Viewer::JumpTo(const Jump& jump) {
   current_.reset();
   front_end_.Dropped();
   ++jumps_;
+  going_ = jump;
   MakeRun(jump.start, std::move(keys));
+}
+
+std::optional<JumpProgress> Viewer::jump() {
+  if (going_ && (!going_->start || run().started())) going_.reset();
+  if (!going_) return std::nullopt;
+  return JumpProgress{going_->to, run().machine().clock().now(), going_->lands_at};
 }
 
 }  // namespace host

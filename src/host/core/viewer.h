@@ -28,6 +28,13 @@ class ViewerFrontEnd : public RunListener {
   virtual void Dropped() = 0;
 };
 
+// Where a jump is going, while its run goes there unseen.
+struct JumpProgress {
+  std::string to;      // the scene it lands on
+  pc::Nanos at = 0;    // the machine time the run has come to
+  pc::Nanos goal = 0;  // where it lands, 0 while that is not known (a scene not reached before)
+};
+
 // The frame the front end has on screen, which the jumps count from.
 struct ShownPosition {
   std::uint64_t frame = 0;
@@ -54,7 +61,11 @@ class Viewer : private RunListener {
   void TypeKey(PcKey key);
 
   bool paused() const { return paused_; }
-  bool muted() const { return sound_ && sound_->muted(); }
+  // Muting is the viewer's own state, so that a front end without a sound device can say so.
+  bool muted() const { return muted_; }
+  bool sound_device() const { return sound_ != nullptr; }
+  // While a jump's run has not reached where it lands.
+  std::optional<JumpProgress> jump();
   Run& run() { return current_->run(); }
   SteppedRun& stepped() { return *current_; }
   // How many times the run was made again for a jump.
@@ -66,6 +77,8 @@ class Viewer : private RunListener {
   struct Jump {
     std::optional<StartPoint> start;
     pc::Nanos keys_before = 0;
+    std::string to;          // the scene it lands on
+    pc::Nanos lands_at = 0;  // 0 when not known
   };
   // None: nowhere to go (past the last scene).
   std::optional<Jump> Target(ViewerCommand command, const ShownPosition& shown);
@@ -86,7 +99,9 @@ class Viewer : private RunListener {
   ViewerFrontEnd& front_end_;
   std::unique_ptr<SteppedRun> current_;
   bool paused_ = false;
+  bool muted_ = false;
   std::uint64_t jumps_ = 0;
+  std::optional<Jump> going_;  // the jump whose run has not landed yet
 };
 
 }  // namespace host

@@ -24,6 +24,8 @@ constexpr int kLookIntervalMs = 3;
 // A frame put up later than this after its time counts as late.
 constexpr pc::Nanos kLateNs = 20'000'000;
 constexpr std::uint64_t kSpeedWindowNs = 1'000'000'000;
+// A jump that lands sooner than this needs no words.
+constexpr std::uint64_t kJumpSaidAfterNs = 150'000'000;
 
 std::uint64_t WallNs() {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -72,9 +74,27 @@ SDL_Renderer* CreateRenderer(SDL_Window* window) {
   return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
 }
 
+// The largest scale up to `scale` whose window the screen holds (the part a desktop leaves to
+// windows); with a line in `note` when that is less than asked.
+int ScaleThatFits(int scale, std::string& note) {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return scale;
+  int fits = scale;
+  while (fits > 1 && (kLogicalWidth * fits > usable.w || kLogicalHeight * fits > usable.h)) --fits;
+  if (fits < scale) {
+    note = "--scale " + std::to_string(scale) + ": a " + std::to_string(kLogicalWidth * scale) +
+           " x " + std::to_string(kLogicalHeight * scale) + " window does not fit the " +
+           std::to_string(usable.w) + " x " + std::to_string(usable.h) +
+           " screen; the window opens at --scale " + std::to_string(fits) +
+           ", stills and videos keep --scale " + std::to_string(scale);
+  }
+  return fits;
+}
+
 }  // namespace
 
-std::unique_ptr<Window> Window::Open(bool fullscreen, int scale, std::string& error) {
+std::unique_ptr<Window> Window::Open(bool fullscreen, int scale, std::string& error,
+                                     std::string& note) {
   const char* display = std::getenv("DISPLAY");
   if (std::getenv("SDL_VIDEODRIVER") == nullptr && display == nullptr &&
       std::getenv("WAYLAND_DISPLAY") == nullptr) {
@@ -109,9 +129,10 @@ std::unique_ptr<Window> Window::Open(bool fullscreen, int scale, std::string& er
     error = unreachable();
     return nullptr;
   }
-  SDL_Window* window =
-      SDL_CreateWindow("LATCHWORK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                       kLogicalWidth * scale, kLogicalHeight * scale, SDL_WINDOW_RESIZABLE);
+  const int window_scale = ScaleThatFits(scale, note);
+  SDL_Window* window = SDL_CreateWindow("LATCHWORK", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        kLogicalWidth * window_scale, kLogicalHeight * window_scale,
+                                        SDL_WINDOW_RESIZABLE);
   SDL_Renderer* renderer = window ? CreateRenderer(window) : nullptr;
   if (renderer == nullptr) {
     error = std::string("cannot open a window: ") + SDL_GetError();
@@ -168,7 +189,8 @@ WindowEnd Window::Run(FrameSlot& frames, Presentation& presentation, RunControl&
     if (DisplayLost()) return WindowEnd::kDisplayLost;
     if (took && reports.shown) reports.shown(frame_, picture_);
     if (reports.turned) {
-      reports.turned({frame_.number, control.paused(), frames.HoldsFrameAfter(presented)});
+      reports.turned(
+          {frame_.number, control.paused(), frames.HoldsFrameAfter(presented), jump_said_});
     }
     SDL_WaitEventTimeout(nullptr, kLookIntervalMs);
   }
@@ -329,13 +351,13 @@ void Window::ScalePicture(const BeamPicture* beam) {
 void Window::UpdateTitle(const RunControl& control) {
   std::string title = "LATCHWORK";
   if (control.paused()) title += " - paused";
-  if (control.muted()) title += " - muted";
+  if (control.muted()) title += control.sound_device() ? " - muted" : " - muted (no sound device)";
   if (title == title_) return;
   title_ = title;
   SDL_SetWindowTitle(window_, title.c_str());
 }
 
-void Window::UpdateOverlay(const RunControl& control, pc::Nanos presented) {
+void Window::UpdateOverlay(RunControl& control, pc::Nanos presented) {
   const std::uint64_t wall = WallNs();
   if (speed_wall_start_ == 0 || presented < speed_machine_start_) {
     speed_wall_start_ = wall;
@@ -349,28 +371,39 @@ void Window::UpdateOverlay(const RunControl& control, pc::Nanos presented) {
     speed_machine_start_ = presented;
     speed_frames_ = stats_.frames_shown;
   }
-  if (!overlay_on_) return;
-  OverlayStatus status;
-  status.frame = frame_.number;
-  status.scene = frame_.scene;
-  status.machine_time = frame_.time;
-  status.frames_shown_per_second = shown_per_second_;
-  status.speed = speed_;
-  status.paused = control.paused();
-  status.muted = control.muted();
-  status.beam_view = control.beam_picture() != nullptr;
-  std::vector<std::string> lines = OverlayLines(status, overlay_keys_);
-  if (lines == overlay_lines_ && overlay_texture_) return;
+  // A jump that takes longer than a moment says where it goes, over the picture it left.
+  const std::optional<JumpProgress> jump = control.jump();
+  if (!jump) jump_seen_since_ = 0;
+  if (jump && jump_seen_since_ == 0) jump_seen_since_ = wall;
+  jump_said_ = jump && wall - jump_seen_since_ >= kJumpSaidAfterNs;
+  std::vector<std::string> lines;
+  if (jump_said_) lines.push_back(JumpLine(*jump));
+  if (overlay_on_) {
+    OverlayStatus status;
+    status.frame = frame_.number;
+    status.scene = frame_.scene;
+    status.machine_time = frame_.time;
+    status.frames_shown_per_second = shown_per_second_;
+    status.speed = speed_;
+    status.paused = control.paused();
+    status.muted = control.muted();
+    status.sound_device = control.sound_device();
+    status.beam_view = control.beam_picture() != nullptr;
+    for (std::string& line : OverlayLines(status, overlay_keys_)) lines.push_back(std::move(line));
+  }
+  if (lines == overlay_lines_ && (overlay_texture_ || lines.empty())) return;
   overlay_lines_ = std::move(lines);
-  overlay_ = DrawTextPicture(overlay_lines_);
   if (overlay_texture_) SDL_DestroyTexture(overlay_texture_);
+  overlay_texture_ = nullptr;
+  needs_present_ = true;
+  if (overlay_lines_.empty()) return;
+  overlay_ = DrawTextPicture(overlay_lines_);
   overlay_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
                                        overlay_.width, overlay_.height);
   if (overlay_texture_) {
     SDL_SetTextureBlendMode(overlay_texture_, SDL_BLENDMODE_BLEND);
     SDL_UpdateTexture(overlay_texture_, nullptr, overlay_.rgba.data(), overlay_.width * 4);
   }
-  needs_present_ = true;
 }
 
 void Window::Show(const BeamPicture* beam) {
@@ -379,7 +412,7 @@ void Window::Show(const BeamPicture* beam) {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   if (picture_texture_) SDL_RenderCopy(renderer_, picture_texture_, nullptr, &area);
-  if (overlay_on_ && overlay_texture_) {
+  if (overlay_texture_) {
     // Whole times the glyphs' size, so the VGA font stays crisp: larger on a larger screen.
     const int times = std::max(1, area.h / 480);
     const SDL_Rect where{area.x, area.y, overlay_.width * times, overlay_.height * times};

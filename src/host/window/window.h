@@ -21,6 +21,7 @@
 #include "host/core/pc_keys.h"
 #include "host/core/presentation.h"
 #include "host/core/text_picture.h"
+#include "host/core/viewer.h"
 #include "host/core/viewer_keys.h"
 #include "host/recordings/beam_view/beam_picture.h"
 
@@ -38,6 +39,9 @@ class RunControl {
   virtual void TypeKey(PcKey key) = 0;
   virtual bool paused() const = 0;
   virtual bool muted() const = 0;
+  virtual bool sound_device() const = 0;
+  // While a jump goes to where it lands, unseen.
+  virtual std::optional<JumpProgress> jump() = 0;
   // While the beam view is on (B): its latest frame, and a count that moves with each new one;
   // null while it is off.
   virtual const BeamPicture* beam_picture() const = 0;
@@ -67,8 +71,10 @@ struct WindowStats {
 
 class Window {
  public:
-  // Null with the reason in `error` when there is no display to open it on.
-  static std::unique_ptr<Window> Open(bool fullscreen, int scale, std::string& error);
+  // Null with the reason in `error` when there is no display to open it on. A window of `scale`
+  // that the screen cannot hold opens smaller, and `note` says so in a line.
+  static std::unique_ptr<Window> Open(bool fullscreen, int scale, std::string& error,
+                                      std::string& note);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -89,7 +95,7 @@ class Window {
   void SetFullscreen(bool on);
   void WriteStill();
   void ScalePicture(const BeamPicture* beam);
-  void UpdateOverlay(const RunControl& control, pc::Nanos presented);
+  void UpdateOverlay(RunControl& control, pc::Nanos presented);
   void UpdateTitle(const RunControl& control);
   void Show(const BeamPicture* beam);
   SDL_Rect ScreenArea() const;
@@ -113,7 +119,9 @@ class Window {
   bool fullscreen_ = false;
   SDL_Rect windowed_{};  // where the window was before it covered the screen by hand
   bool overlay_on_ = false;
-  bool overlay_keys_ = true;  // the keys are listed until the overlay is first put away
+  bool overlay_keys_ = true;           // the keys are listed until the overlay is first put away
+  std::uint64_t jump_seen_since_ = 0;  // wall time a jump under way was first seen, 0 if none
+  bool jump_said_ = false;
   SDL_Texture* overlay_texture_ = nullptr;
   std::vector<std::string> overlay_lines_;
   TextPicture overlay_;
