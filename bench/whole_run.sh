@@ -37,10 +37,8 @@ binary=""
 build_dir=build-release
 out_dir=""
 
-usage() {
-  sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//' >&2
-  exit 2
-}
+# shellcheck source=bench/common.sh
+. bench/common.sh
 
 while (($#)); do
   case "$1" in
@@ -61,13 +59,7 @@ case "$rows" in
 esac
 [ -x /usr/bin/time ] || { echo "whole_run.sh: needs /usr/bin/time (Debian package time)" >&2; exit 1; }
 
-if [ -z "$binary" ]; then
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DLATCHWORK_TESTS=OFF -DLATCHWORK_BENCH=OFF >/dev/null
-  cmake --build "$build_dir" -j "$(nproc)" --target latchwork >/dev/null
-  binary=$build_dir/src/host/latchwork
-fi
-[ -x "$binary" ] || { echo "whole_run.sh: no program at $binary" >&2; exit 1; }
+binary=$(release_binary whole_run.sh "$binary" "$build_dir")
 
 work=$(mktemp -d "${out_dir:-${TMPDIR:-/tmp}}/whole_run.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -89,8 +81,6 @@ row_args() {
     *) return 1 ;;
   esac
 }
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 pin=()
 [ -n "$cores" ] && pin=(taskset -c "$cores")

@@ -18,10 +18,8 @@ runs=9
 binary=""
 build_dir=build-release
 
-usage() {
-  sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//' >&2
-  exit 2
-}
+# shellcheck source=bench/common.sh
+. bench/common.sh
 
 while (($#)); do
   case "$1" in
@@ -37,13 +35,7 @@ for tool in Xvfb xdotool setsid; do
   command -v "$tool" >/dev/null || { echo "window_stop.sh: needs $tool (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 
-if [ -z "$binary" ]; then
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DLATCHWORK_TESTS=OFF -DLATCHWORK_BENCH=OFF >/dev/null
-  cmake --build "$build_dir" -j "$(nproc)" --target latchwork >/dev/null
-  binary=$build_dir/src/host/latchwork
-fi
-[ -x "$binary" ] || { echo "window_stop.sh: no program at $binary" >&2; exit 1; }
+binary=$(release_binary window_stop.sh "$binary" "$build_dir")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/window_stop.XXXXXX")
 xvfb=""
@@ -62,8 +54,6 @@ until [ -s "$work/display" ]; do
 done
 export DISPLAY=":$(head -n 1 "$work/display")"
 export SDL_AUDIODRIVER=dummy
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 title() { xdotool search --onlyvisible --name '^LATCHWORK' getwindowname %1 2>/dev/null || true; }
 
