@@ -2,10 +2,10 @@
 // error when the machine's memory is too small for the work buffer.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "recorded_run.h"
+#include "support/text_pattern.h"
 
 namespace {
 
@@ -29,8 +29,8 @@ TEST(WayOut, EndScreenIsAllOfStandardOutputWhereverItGoes) {
 TEST(WayOut, TooLittleHeapEndsWithRuntimeError203BeforeAnyModeChange) {
   const cli_test::RecordedRun& run = cli_test::Recorded("--memory 460");
   EXPECT_EQ(run.process.exit_code, 203) << run.process.standard_error;
-  EXPECT_TRUE(std::regex_match(run.process.standard_output,
-                               std::regex("Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+  EXPECT_TRUE(testing_support::TextPattern::FullMatch(
+      run.process.standard_output, "Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n"))
       << run.process.standard_output;
   for (const cli_test::FrameEntry& f : run.frames) EXPECT_FALSE(f.graphics);
 }

@@ -3,11 +3,10 @@
 // exports' closing lines and the video's colour description.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "host/core/viewer_keys.h"
 #include "host/recordings/video_export.h"
 #include "host_test_support.h"
+#include "support/text_pattern.h"
 #include "xvfb.h"
 
 namespace {
@@ -38,9 +37,10 @@ TEST(FirstUse, TheHelpIsGroupedWithEachDefaultTheKeysAndTheRunsLength) {
 TEST(FirstUse, TheVersionNamesTheCommitItWasBuiltFrom) {
   const auto run = RunLatchwork("--version");
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_TRUE(std::regex_match(run.standard_output,
-                               std::regex("latchwork [0-9.]+ \\(commit ([0-9a-f]{7,}(-dirty)?|"
-                                          "[^ ]+-g[0-9a-f]+(-dirty)?|unknown)\\)\n")))
+  EXPECT_TRUE(
+      testing_support::TextPattern::FullMatch(run.standard_output,
+                                              "latchwork [0-9.]+ \\(commit ([0-9a-f]{7,}(-dirty)?|"
+                                              "[^ ]+-g[0-9a-f]+(-dirty)?|unknown)\\)\n"))
       << run.standard_output;
 }
 
@@ -147,20 +147,20 @@ namespace {
 // The README's pictures of the scenes are what the commands it shows make, byte for byte.
 TEST(FirstUse, TheReadmesPicturesAreWhatItsCommandsMake) {
   const std::string readme = host_test::ReadFile(LATCHWORK_SOURCE_DIR "/README.md");
-  const std::regex shot("--screenshot ([0-9]+):docs/([a-z_]+\\.png)");
+  const auto shots =
+      testing_support::TextPattern("--screenshot ([0-9]+):docs/([a-z_]+\\.png)").AllMatches(readme);
   TempDir dir;
   int compared = 0;
   std::string arguments;
-  for (auto it = std::sregex_iterator(readme.begin(), readme.end(), shot);
-       it != std::sregex_iterator(); ++it) {
-    arguments += " --screenshot " + (*it)[1].str() + ":'" + (dir / (*it)[2].str()) + "'";
+  for (const auto& shot : shots) {
+    arguments += " --screenshot " + shot[1] + ":'" + (dir / shot[2]) + "'";
   }
   ASSERT_FALSE(arguments.empty());
   const auto run = host_test::RunLatchwork(arguments);
   ASSERT_EQ(run.exit_code, 0) << run.standard_error;
-  for (auto it = std::sregex_iterator(readme.begin(), readme.end(), shot);
-       it != std::sregex_iterator(); ++it, ++compared) {
-    const std::string name = (*it)[2].str();
+  for (const auto& shot : shots) {
+    ++compared;
+    const std::string& name = shot[2];
     SCOPED_TRACE(name);
     EXPECT_EQ(host_test::ReadFile(dir / name),
               host_test::ReadFile(LATCHWORK_SOURCE_DIR "/docs/" + name));

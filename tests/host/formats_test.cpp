@@ -215,13 +215,14 @@ TEST(WavWriter, HeaderDescribesSixteenBitStereoAndTheDataThatFollows) {
 }
 
 TEST(FramePng, EachFrameDecodesBackAtItsOwnSizeWithTheScreensPixelShape) {
-  // Seen at 4:3, a pixel of 320 x 400 is 5 wide to 3 high, one of 720 x 400 20 wide to 27 high;
-  // pHYs counts pixels per unit, so the wide side has the smaller count.
+  // Seen at 4:3, a pixel of 320 x 400 is 5 wide to 3 high, one of 720 x 400 20 wide to 27 high,
+  // one of 640 x 400 (8-dot text) 5 wide to 6 high; pHYs counts pixels per unit, so the wide side
+  // has the smaller count.
   struct Case {
     int width;
     int pixel_width, pixel_height;
   };
-  for (const Case c : {Case{320, 5, 3}, Case{720, 20, 27}}) {
+  for (const Case c : {Case{320, 5, 3}, Case{720, 20, 27}, Case{640, 5, 6}}) {
     SCOPED_TRACE(c.width);
     TempDir dir;
     const auto rgb = TestPicture(std::size_t{3} * c.width * 400);

@@ -16,7 +16,7 @@ struct Size {
 };
 
 TEST(FrameScaler, AFlatPictureStaysFlatAtEverySize) {
-  for (const Size from : {Size{320, 400}, Size{720, 400}}) {
+  for (const Size from : {Size{320, 400}, Size{720, 400}, Size{640, 400}}) {
     for (const Size to : {Size{320, 240}, Size{640, 480}, Size{960, 720}, Size{1000, 750}}) {
       SCOPED_TRACE(testing::Message() << from.width << " to " << to.width << "x" << to.height);
       host::FrameScaler scaler(to.width, to.height);

@@ -61,7 +61,7 @@ TEST(YuvScaler, KnownColoursGetTheirBt601LimitedRangeCodes) {
 TEST(YuvScaler, AFlatPictureStaysFlatAtEverySize) {
   const auto flat = [](int, int, int c) { return 37 + 90 * c; };
   const Picture reference = Scale({320, 400}, {640, 480}, RgbFrame(320, 400, flat));
-  for (const Size from : {Size{320, 400}, Size{720, 400}}) {
+  for (const Size from : {Size{320, 400}, Size{720, 400}, Size{640, 400}}) {
     for (const Size to : {Size{320, 240}, Size{640, 480}, Size{960, 720}, Size{1000, 750}}) {
       SCOPED_TRACE(testing::Message() << from.width << " to " << to.width << "x" << to.height);
       const Picture p = Scale(from, to, RgbFrame(from.width, from.height, flat));

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "pc/vga/vga.h"
 #include "scenes/scene_machine.h"
 #include "support/intro_harness.h"
+#include "support/text_pattern.h"
 #include "vga/add_layers.h"
 
 namespace {
@@ -128,8 +128,8 @@ TEST(TooLittleMemory, EndsWithRuntimeError203BeforeLeavingTextMode) {
   const testing_support::IntroRun run = testing_support::RunIntroPart(machine, nullptr);
   machine.RunFor(100'000'000);
   EXPECT_EQ(run.exit_code, 203);
-  EXPECT_TRUE(std::regex_match(run.standard_output,
-                               std::regex("Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+  EXPECT_TRUE(testing_support::TextPattern::FullMatch(
+      run.standard_output, "Runtime error 203 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n"))
       << run.standard_output;
   EXPECT_GT(watch.frames, 0);
   EXPECT_EQ(watch.graphics_frames, 0);

@@ -108,6 +108,10 @@ TEST_F(TextDisplay, EachDotIsForegroundOrBackgroundAsTheGlyphAndTheAttributeSay)
 
 TEST_F(TextDisplay, TheCursorBlinksOnItsCellInTheShapeTheBiosSets) {
   PutCell(3, 5, 'B', 0x2E);
+  pc::Regs emulation;  // the shape goes to the CRTC as given
+  emulation.ax = 0x1201;
+  emulation.bx = 0x0034;
+  m.Int86(0x10, emulation);
   pc::Regs shape;
   shape.ax = 0x0100;
   shape.cx = 0x0407;  // lines 4 to 7
@@ -222,6 +226,117 @@ TEST_F(TextDisplay, AModeSetInMidFrameChangesTheLinesBelowItAndNotTheFramesSize)
     EXPECT_EQ(every_pixel(mixed, 300, 400, s.to == 0x13 ? +white : +blank_text), 0);
     const FrameCapture& next = NextFrame();
     EXPECT_EQ(next.record.width, s.width_after);
+  }
+}
+
+// Attribute bit 7 blinks the character or brightens the background as int 10h AX=1003h says.
+TEST_F(TextDisplay, TheBiosChoosesBlinkOrBackgroundIntensityForAttributeBit7) {
+  struct Case {
+    const char* what;
+    std::uint8_t bl;
+    std::uint8_t mode_control;  // attribute register 10h after the call
+    std::uint8_t cga_mode;      // 40:65h after the call
+    int bg;
+    bool blinks;
+  };
+  const Case cases[] = {
+      {"intensity", 0x00, 0x04, 0x09, 12, false},
+      {"blink", 0x01, 0x0C, 0x29, 4, true},
+      {"intensity again", 0x00, 0x04, 0x09, 12, false},
+  };
+  PutCell(4, 6, 'X', 0xC1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pc::Regs r;
+    r.ax = 0x1003;
+    r.bx = c.bl;
+    m.Int86(0x10, r);
+    Status();
+    m.Out8(pc::kAttributePort, 0x30);
+    EXPECT_EQ(m.In8(pc::kAttributeReadPort), c.mode_control);
+    EXPECT_EQ(m.memory().Read8(0x465), c.cga_mode);
+    int shown = 0;
+    ForFrames(40, [&](const FrameCapture& f, std::uint64_t number) {
+      const bool hidden = c.blinks && (number / 16) % 2 == 1;
+      shown += !hidden;
+      const int wrong = WrongDots(f, 4, 6, colours[1], colours[c.bg], [&](int line, int dot) {
+        return !hidden && dot < 8 ? GlyphDot('X', line, dot) : 0;
+      });
+      ASSERT_EQ(wrong, 0) << "frame " << number;
+    });
+    EXPECT_EQ(shown < 40, c.blinks);
+  }
+}
+
+// The 9th dot of every character: the 8th dot again for C0h-DFh while line graphics are on, the
+// background for every other code and for all of them with line graphics off.
+TEST_F(TextDisplay, TheNinthColumnRepeatsTheEighthOnlyForLineGraphicsCodes) {
+  pc::Regs no_cursor;
+  no_cursor.ax = 0x0100;
+  no_cursor.cx = 0x2000;
+  m.Int86(0x10, no_cursor);
+  for (int code = 0; code < 256; ++code) PutCell(code / 80, code % 80, code, 0x1E);
+  for (const bool line_graphics : {true, false}) {
+    SCOPED_TRACE(line_graphics ? "line graphics on" : "line graphics off");
+    WriteAttribute(0x10, line_graphics ? 0x0C : 0x08);
+    const FrameCapture& f = NextFrame();
+    for (int code = 0; code < 256; ++code) {
+      const bool copies = line_graphics && code >= 0xC0 && code <= 0xDF;
+      const int wrong =
+          WrongDots(f, code / 80, code % 80, colours[14], colours[1], [&](int line, int dot) {
+            if (dot < 8) return GlyphDot(code, line, dot);
+            return copies ? GlyphDot(code, line, 7) : 0;
+          });
+      EXPECT_EQ(wrong, 0) << "code " << code;
+    }
+  }
+}
+
+// The sequencer's 8-dot clocking shows each character's eight dots and no 9th, and the frame is
+// as wide as the characters the CRTC displays.
+TEST_F(TextDisplay, AFrameIsAsWideAsTheDisplayedCharactersAtTheirWidth) {
+  struct Case {
+    const char* what;
+    bool eight_dots;
+    std::uint8_t display_end;  // CRTC 01h: characters less one
+    int width;
+  };
+  const Case cases[] = {
+      {"80 of 9 dots", false, 79, 720},
+      {"80 of 8 dots", true, 79, 640},
+      {"40 of 9 dots", false, 39, 360},
+      {"40 of 8 dots", true, 39, 320},
+  };
+  pc::Regs no_cursor;
+  no_cursor.ax = 0x0100;
+  no_cursor.cx = 0x2000;
+  m.Int86(0x10, no_cursor);
+  for (int code = 0; code < 160; ++code) PutCell(code / 80, code % 80, 0x80 + code, 0x1E);
+  WriteIndexed(pc::kCrtcIndexPort, 0x11, ReadIndexed(pc::kCrtcIndexPort, 0x11) & 0x7F);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::uint8_t clocking = ReadIndexed(pc::kSequencerIndexPort, 0x01);
+    WriteIndexed(pc::kSequencerIndexPort, 0x01,
+                 static_cast<std::uint8_t>(c.eight_dots ? clocking | 0x01 : clocking & ~0x01));
+    WriteIndexed(pc::kCrtcIndexPort, 0x01, c.display_end);
+    WaitRetraceEnd();
+    const FrameCapture& f = NextFrame();
+    ASSERT_EQ(f.record.width, c.width);
+    ASSERT_EQ(f.rgb.size(), std::size_t{3} * c.width * 400);
+    const int dots = c.eight_dots ? 8 : 9;
+    int wrong = 0;
+    for (int x = 0; x < c.width; ++x) {
+      const int column = x / dots, dot = x % dots;
+      for (int row = 0; row < 2; ++row) {
+        const int code = 0x80 + row * 80 + column;
+        for (int line = 0; line < 16; ++line) {
+          const bool ninth_lit = code >= 0xC0 && code <= 0xDF && GlyphDot(code, line, 7);
+          const bool lit = dot < 8 ? GlyphDot(code, line, dot) : ninth_lit;
+          wrong += f.Pixel(x, row * 16 + line) != (lit ? colours[14] : colours[1]);
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
   }
 }
 

@@ -164,7 +164,10 @@ std::optional<DirectoryTarget> ResolveOutputDirectory(const std::string& option,
     return std::nullopt;
   }
   target.real_path = RealPath(existing);
-  for (const std::string& m : target.missing) target.real_path += "/" + BaseOf(m);
+  for (const std::string& m : target.missing) {
+    target.real_path += '/';
+    target.real_path += BaseOf(m);
+  }
   return target;
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "pc/vga/vga_registers.h"
@@ -18,6 +19,10 @@ struct ModeTable {
   std::array<std::uint8_t, AttributeRegisters::kCount> attribute;
   std::array<std::uint8_t, GraphicsRegisters::kCount> graphics;
   std::uint8_t text_columns;
+  // For the modes a CGA has too, the values its mode select (3D8h) and colour select (3D9h)
+  // registers would hold, which the BIOS keeps for programs written for it.
+  std::optional<std::uint8_t> cga_mode_select;
+  std::optional<std::uint8_t> cga_palette;
   // DAC entries loaded from 0 up, three 6-bit components each; the rest are set to black.
   std::span<const std::uint8_t> palette;
 };

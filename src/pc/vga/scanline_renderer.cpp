@@ -221,7 +221,7 @@ void ScanlineRenderer::DrawText(int row, std::uint8_t* out, const LineFetch& fet
   }
 }
 
-// A graphics line in a text frame: converted at its own 320 pixels, then spread over the 720.
+// A graphics line in a text frame: converted at its own 320 pixels, then spread over the frame's.
 void ScanlineRenderer::DrawGraphicsStretched(std::uint8_t* out, const LineFetch& fetch) {
   std::uint8_t* line = graphics_line_.data();
   if (fetch.content == LineContent::kOverscan) {

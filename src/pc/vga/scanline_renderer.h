@@ -35,8 +35,8 @@ static_assert(sizeof(LineFetch) == 16);
 
 class ScanlineRenderer {
  public:
-  static constexpr int kWidth = 320;  // a graphics frame
-  static constexpr int kTextWidth = 720;
+  static constexpr int kWidth = 320;      // a graphics frame
+  static constexpr int kTextWidth = 720;  // the widest text frame
   static constexpr int kHeight = 400;
   static constexpr int kRowBytes = kWidth * 3;
   static constexpr int kMaxChars = kWidth / 4;
@@ -44,8 +44,8 @@ class ScanlineRenderer {
   ScanlineRenderer(const VideoMemory& memory, const SequencerRegisters& seq,
                    const CrtcRegisters& crtc, const AttributeRegisters& attr, const Dac& dac);
 
-  // A new frame, `width` pixels wide: 320 for graphics, 720 for text. A line of the other kind
-  // is still drawn as the card shows it, taken across the frame's width.
+  // A new frame, `width` pixels wide: 320 for graphics, up to 720 for text. A line of the other
+  // kind is still drawn as the card shows it, taken across the frame's width.
   void BeginFrame(int width);
   // The DAC, the PEL mask or the attribute palette changed.
   void PaletteChanged() { palette_stale_ = true; }

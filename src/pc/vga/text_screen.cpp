@@ -5,6 +5,7 @@
 #include "pc/bios.h"
 #include "pc/machine.h"
 #include "pc/vga/vga_registers.h"
+#include "pc/vga/video_bios.h"
 
 namespace pc {
 
@@ -13,6 +14,15 @@ constexpr std::uint8_t kBell = 0x07;
 constexpr std::uint8_t kBackspace = 0x08;
 constexpr std::uint8_t kLineFeed = 0x0A;
 constexpr std::uint8_t kCarriageReturn = 0x0D;
+constexpr std::uint8_t kCursorOptions = 0x60;  // cursor start bits 6-5: not 0, no cursor
+constexpr std::uint8_t kCgaCellLines = 8;
+
+// A line of the CGA's 8-line cell on a taller one: the upper half stays at the top, the lower
+// half moves down with the cell's foot, so that the CGA's underline (lines 6-7) lands where the
+// mode's own is (13-14 of 16).
+std::uint8_t EmulatedCursorLine(std::uint8_t line, int height) {
+  return line < kCgaCellLines / 2 ? line : static_cast<std::uint8_t>(line + height - 9);
+}
 }  // namespace
 
 bool TextScreen::Serve(Regs& regs) {
@@ -90,11 +100,18 @@ void TextScreen::SetCursor(int page, Cursor cursor) {
   WriteCrtc(0x0F, static_cast<std::uint8_t>(location));
 }
 
-// The values go to the CRTC as given; the 8-line cursor emulation of later BIOSes is not done.
+// The data area keeps the shape as given. While the BIOS emulates the cursor, a shape in the CGA's
+// 8-line cell is moved onto the mode's taller one before it goes to the CRTC; a shape beyond those
+// 8 lines, a cursor turned off or a cell no taller goes as it is.
 void TextScreen::SetCursorShape(std::uint8_t start, std::uint8_t end) {
-  machine_.memory().Write16(kCursorType, static_cast<std::uint16_t>(start << 8 | end));
-  WriteCrtc(0x0A, start);
-  WriteCrtc(0x0B, end);
+  Memory& mem = machine_.memory();
+  mem.Write16(kCursorType, static_cast<std::uint16_t>(start << 8 | end));
+  const int height = mem.Read16(kCharacterHeight);
+  const bool emulated = !(mem.Read8(VideoBios::kVideoControl) & VideoBios::kNoCursorEmulation) &&
+                        height > kCgaCellLines && !(start & kCursorOptions) &&
+                        start < kCgaCellLines && end < kCgaCellLines;
+  WriteCrtc(0x0A, emulated ? EmulatedCursorLine(start, height) : start);
+  WriteCrtc(0x0B, emulated ? EmulatedCursorLine(end, height) : end);
 }
 
 void TextScreen::WriteCrtc(std::uint8_t index, std::uint8_t value) {

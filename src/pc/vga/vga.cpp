@@ -214,7 +214,7 @@ bool Vga::Retime() {
 // the lines below are drawn, not the frame's size.
 void Vga::BeginFrame(Nanos time) {
   frame_open_ = true;
-  const int width = attr_.graphics() ? FrameSink::kWidth : FrameSink::kTextWidth;
+  const int width = attr_.graphics() ? FrameSink::kWidth : TextFrameWidth();
   renderer_.BeginFrame(width);
   frame_start_address_ = crtc_.start_address();
   frame_pel_panning_ = attr_.pel_panning();
@@ -238,6 +238,13 @@ void Vga::BeginFrame(Nanos time) {
   // The renderer's memory of earlier rows stays true across frames it does not draw: what it
   // skips it neither reads nor writes.
   drawing_ = sink_ != nullptr && sink_->WantsPixels(frame_number_);
+}
+
+// A text frame holds the characters the CRTC displays, each as many dots wide as the sequencer
+// clocks it: 80 of 9 dots make 720, of 8 dots 640.
+int Vga::TextFrameWidth() const {
+  const int dots = seq_.dots_per_char();
+  return std::min(timing_.display_dots / dots, TextRenderer::kMaxChars) * dots;
 }
 
 void Vga::FinishFrame(Nanos time) {

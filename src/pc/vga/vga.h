@@ -23,8 +23,9 @@ namespace pc {
 struct FrameRecord {
   std::uint64_t number = 0;  // 0 is the first frame after power-on
   Nanos time = 0;            // when the frame's last displayed line was drawn
-  // The frame's own size in pixels: 320 x 400 in the graphics modes, 720 x 400 in text mode, as
-  // the mode stood when the frame began (the other fields are as it ended).
+  // The frame's own size in pixels, as the mode stood when the frame began (the other fields are
+  // as it ended): 320 x 400 in the graphics modes; in text mode the displayed characters times
+  // their width, 720 x 400 for 80 of 9 dots, 640 x 400 for 80 of 8.
   int width = 320;
   int height = 400;
   bool graphics = false;  // false: a text mode
@@ -38,9 +39,9 @@ struct FrameRecord {
 
 class FrameSink {
  public:
-  static constexpr int kWidth = 320;  // a graphics frame
-  static constexpr int kTextWidth = 720;
-  static constexpr int kHeight = 400;  // scan lines
+  static constexpr int kWidth = 320;      // a graphics frame
+  static constexpr int kTextWidth = 720;  // the widest text frame, 80 characters of 9 dots
+  static constexpr int kHeight = 400;     // scan lines
   static constexpr std::size_t kRgbBytes = std::size_t{kWidth} * kHeight * 3;
   static constexpr std::size_t kMaxRgbBytes = std::size_t{kTextWidth} * kHeight * 3;
 
@@ -137,6 +138,7 @@ class Vga : public IoDevice, public VideoWindow {
   void OnLineStart(Nanos due);
   bool Retime();
   void BeginFrame(Nanos time);
+  int TextFrameWidth() const;
   void FinishFrame(Nanos time);
   void DrawLine(int line);
   LineFetch FetchFor() const;

@@ -77,11 +77,26 @@ void LoadRegisters(const ModeTable& t, PortAccess& ports) {
   ports.Out(kAttributePort, 0x20);  // palette address source: the picture back on
 }
 
+constexpr std::uint8_t kKeptMemory = 0x80;   // kVideoControl
+constexpr std::uint8_t kCgaBlink = 0x20;     // kCgaModeSelect
+constexpr std::uint8_t kBlinkEnable = 0x08;  // attribute mode control (10h)
+constexpr std::uint16_t kCgaUnderlineCursor = 0x0607;
+
 }  // namespace
 
+// What the power-on self test leaves for the video BIOS on a VGA with its analog colour display:
+// 256 KB of video memory and the cursor emulated; the switches an EGA has on an enhanced colour
+// display (1001b) and its feature connector's inputs, which read as ones with nothing plugged in;
+// 400-line text modes with display switching; and, in the display combination table, the entry
+// of a colour VGA alone (00h, 08h).
 void VideoBios::PowerOn() {
   machine_.cpu().Register(kInt10Entry, [this](Regs& r) { Int10(r); });
   machine_.cpu().SetVector(0x10, kInt10Entry);
+  Memory& mem = machine_.memory();
+  mem.Write8(kVideoControl, 0x60);
+  mem.Write8(kSwitches, 0xF9);
+  mem.Write8(kVgaFlags, 0x51);
+  mem.Write8(kDccIndex, 0x0B);
   CardPorts card(machine_.vga());
   SetMode(Mode03Table(), true, card);
 }
@@ -94,12 +109,21 @@ void VideoBios::SetMode(const ModeTable& table, bool clear_memory, PortAccess& p
     machine_.vga().FillPlanes(table.mode == 0x03 ? 0x0720 : 0);
   }
   if (table.mode == 0x03) LoadCharacterSet(table, ports);
+  RecordMode(table, clear_memory);
+  ResetTextState(table);
+}
+
+void VideoBios::RecordMode(const ModeTable& table, bool clear_memory) {
   Memory& mem = machine_.memory();
   mem.Write8(Bios::kVideoMode, table.mode);
   mem.Write16(TextScreen::kColumns, table.text_columns);
   mem.Write16(0x463, kCrtcIndexPort);
   mem.Write8(TextScreen::kLastRow, 24);
-  ResetTextState(table);
+  if (table.cga_mode_select) mem.Write8(kCgaModeSelect, *table.cga_mode_select);
+  if (table.cga_palette) mem.Write8(kCgaPalette, *table.cga_palette);
+  const std::uint8_t control = mem.Read8(kVideoControl);
+  mem.Write8(kVideoControl, static_cast<std::uint8_t>((control & ~kKeptMemory) |
+                                                      (clear_memory ? 0 : kKeptMemory)));
 }
 
 // The character generator lives in plane 2, 32 bytes a character, of which a 16-line font uses
@@ -125,7 +149,9 @@ void VideoBios::LoadCharacterSet(const ModeTable& table, PortAccess& ports) {
   }
 }
 
-// A mode set shows page 0 with every page's cursor at the top left, in the mode's own shape.
+// A mode set shows page 0 with every page's cursor at the top left, in the mode's own shape. While
+// the BIOS emulates the cursor it keeps a text mode's shape in the data area as a CGA program
+// would read it, the underline of the CGA's 8-line cell; the CRTC has the mode's own.
 void VideoBios::ResetTextState(const ModeTable& table) {
   Memory& mem = machine_.memory();
   mem.Write16(TextScreen::kPageStart, 0);
@@ -133,8 +159,10 @@ void VideoBios::ResetTextState(const ModeTable& table) {
   mem.Write16(TextScreen::kPageBytes, table.mode == 0x03 ? 0x1000 : 0);
   mem.Write16(TextScreen::kCharacterHeight, table.mode == 0x03 ? kGlyphLines : 8);
   for (int page = 0; page < 8; ++page) mem.Write16(TextScreen::kCursorPositions + 2 * page, 0);
+  const bool emulated = table.mode == 0x03 && !(mem.Read8(kVideoControl) & kNoCursorEmulation);
   mem.Write16(TextScreen::kCursorType,
-              static_cast<std::uint16_t>(table.crtc[0x0A] << 8 | table.crtc[0x0B]));
+              emulated ? kCgaUnderlineCursor
+                       : static_cast<std::uint16_t>(table.crtc[0x0A] << 8 | table.crtc[0x0B]));
 }
 
 void VideoBios::Int10(Regs& regs) {
@@ -147,16 +175,17 @@ void VideoBios::Int10(Regs& regs) {
       if (mode == 0x03) SetMode(Mode03Table(), clear, bus);
       break;
     }
-    case 0x0F:  // get video mode
-      regs.set_al(machine_.memory().Read8(Bios::kVideoMode));
+    case 0x0F:  // get video mode, bit 7 set if the mode set kept memory
+      regs.set_al(machine_.memory().Read8(Bios::kVideoMode) |
+                  (machine_.memory().Read8(kVideoControl) & kKeptMemory));
       regs.set_ah(static_cast<std::uint8_t>(machine_.memory().Read16(0x44A)));
       regs.set_bh(0);
       break;
     case 0x10:
-      DacService(regs);
+      PaletteService(regs);
       break;
     case 0x12:
-      if (regs.bl() == 0x36) RefreshControl(regs);
+      AlternateSelect(regs);
       break;
     case 0x1A:  // display combination: a VGA with a colour display
       if (regs.al() == 0x00) {
@@ -170,10 +199,13 @@ void VideoBios::Int10(Regs& regs) {
   }
 }
 
-void VideoBios::DacService(Regs& regs) {
+void VideoBios::PaletteService(Regs& regs) {
   Machine& m = machine_;
   Memory& mem = m.memory();
   switch (regs.al()) {
+    case 0x03:
+      BlinkControl(regs);
+      break;
     case 0x10:  // set one register: BX, red DH, green CH, blue CL
       m.Out8(kDacWriteIndexPort, regs.bl());
       m.Out8(kDacDataPort, regs.dh());
@@ -201,6 +233,47 @@ void VideoBios::DacService(Regs& regs) {
     default:
       break;
   }
+}
+
+// Attribute bit 7 as blink (BL 1) or as the background's intensity (BL 0): the attribute mode
+// control register's bit 3, read, changed and written back with the picture left on; the CGA
+// mode value in the BIOS data area follows, where programs written for the CGA look for it.
+void VideoBios::BlinkControl(Regs& regs) {
+  if (regs.bl() > 1) return;
+  const bool blink = regs.bl() == 1;
+  Machine& m = machine_;
+  m.In8(kInputStatus1Port);             // the flip-flop to the index
+  m.Out8(kAttributePort, 0x20 | 0x10);  // mode control, the palette address source kept on
+  const std::uint8_t mode_control = m.In8(kAttributeReadPort);
+  m.Out8(kAttributePort, static_cast<std::uint8_t>(blink ? mode_control | kBlinkEnable
+                                                         : mode_control & ~kBlinkEnable));
+  const std::uint8_t cga = m.memory().Read8(kCgaModeSelect);
+  m.memory().Write8(kCgaModeSelect,
+                    static_cast<std::uint8_t>(blink ? cga | kCgaBlink : cga & ~kCgaBlink));
+}
+
+void VideoBios::AlternateSelect(Regs& regs) {
+  switch (regs.bl()) {
+    case 0x34:
+      CursorEmulation(regs);
+      break;
+    case 0x36:
+      RefreshControl(regs);
+      break;
+    default:
+      break;
+  }
+}
+
+// AL 0 turns cursor emulation on, 1 off; the shapes set from then on follow it.
+void VideoBios::CursorEmulation(Regs& regs) {
+  if (regs.al() > 1) return;
+  Memory& mem = machine_.memory();
+  const std::uint8_t control = mem.Read8(kVideoControl);
+  mem.Write8(kVideoControl,
+             static_cast<std::uint8_t>(regs.al() == 1 ? control | kNoCursorEmulation
+                                                      : control & ~kNoCursorEmulation));
+  regs.set_al(0x12);
 }
 
 // Video refresh control: the sequencer's screen-off bit, read, changed and written back.

@@ -17,6 +17,20 @@ class VideoBios {
  public:
   static constexpr FarPtr kInt10Entry{0xC000, 0x0100};
 
+  // BIOS data area, as linear addresses.
+  static constexpr std::uint32_t kCgaModeSelect = 0x465;  // byte, as the CGA's 3D8h
+  static constexpr std::uint32_t kCgaPalette = 0x466;     // byte, as the CGA's 3D9h
+  // Byte: bit 7 the last mode set kept memory, bits 6-5 the video memory (11b: 256 KB),
+  // bit 3 the VGA inactive, bit 1 a monochrome display, bit 0 cursor emulation OFF.
+  static constexpr std::uint32_t kVideoControl = 0x487;
+  static constexpr std::uint8_t kNoCursorEmulation = 0x01;
+  // Byte: bits 7-4 the feature connector's inputs, bits 3-0 the EGA's switches.
+  static constexpr std::uint32_t kSwitches = 0x488;
+  // Byte: bit 0 the VGA active, bits 7 and 4 the text modes' scan lines (0 and 1: 400), bit 6
+  // display switching enabled.
+  static constexpr std::uint32_t kVgaFlags = 0x489;
+  static constexpr std::uint32_t kDccIndex = 0x48A;  // byte: index into the display combinations
+
   explicit VideoBios(Machine& machine) : machine_(machine), text_(machine) {}
   // Installs int 10h and leaves the card in mode 03h, as after boot.
   void PowerOn();
@@ -28,7 +42,11 @@ class VideoBios {
   void SetMode(const ModeTable& table, bool clear_memory, PortAccess& ports);
   void LoadCharacterSet(const ModeTable& table, PortAccess& ports);
   void ResetTextState(const ModeTable& table);
-  void DacService(Regs& regs);
+  void RecordMode(const ModeTable& table, bool clear_memory);
+  void PaletteService(Regs& regs);
+  void BlinkControl(Regs& regs);
+  void AlternateSelect(Regs& regs);
+  void CursorEmulation(Regs& regs);
   void RefreshControl(Regs& regs);
 
   Machine& machine_;

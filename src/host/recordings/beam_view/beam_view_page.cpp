@@ -44,7 +44,11 @@ std::vector<std::uint8_t> PictureBytes(const FrameView& view) {
 }
 
 std::string Span(const RasterSpan& s) {
-  return "[" + std::to_string(s.from) + "," + std::to_string(s.to) + "]";
+  std::string span = "[";
+  span += std::to_string(s.from);
+  span += ',';
+  span += std::to_string(s.to);
+  return span + ']';
 }
 
 std::string Number(std::uint64_t n) {
@@ -62,7 +66,10 @@ void AppendMark(std::string& out, const BeamMark& m) {
     out += ',';
   }
   out += JsonString(m.text);
-  if (!m.last_text.empty()) out += "," + JsonString(m.last_text);
+  if (!m.last_text.empty()) {
+    out += ',';
+    out += JsonString(m.last_text);
+  }
   out += ']';
 }
 
