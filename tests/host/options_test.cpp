@@ -97,9 +97,9 @@ TEST(Options, AcceptedCommandLinesMeanWhatTheySay) {
          EXPECT_EQ(o.beam_views.at(0).path, "x:y.html");
          EXPECT_FALSE(o.stop_after_frames) << "the sound is kept whole";
        }},
-      {{"--stop-after-frames=0", "--headless"},
+      {{"--stop-after-frames=1", "--headless"},
        [](const Options& o) {
-         EXPECT_EQ(o.stop_after_frames, std::uint64_t{0});
+         EXPECT_EQ(o.stop_after_frames, std::uint64_t{1});
          EXPECT_TRUE(o.headless);
        }},
   };

@@ -131,9 +131,9 @@ TEST(OutputTargets, StreamsAreWrittenToAsTheyAreAndNeverReplaced) {
        0, "", S_IFSOCK},
       {"a null device", "--wav", dev + "/null", nullptr, true, 0, "", S_IFCHR},
       {"a full device", "--wav", dev + "/full", nullptr, true, 1,
-       "cannot write " + dev + "/full: No space left on device", S_IFCHR},
-      {"a block device", "--wav", dev + "/disk", nullptr, true, 1, "cannot write " + dev + "/disk",
-       S_IFBLK},
+       "cannot write \"" + dev + "/full\": No space left on device", S_IFCHR},
+      {"a block device", "--wav", dev + "/disk", nullptr, true, 1,
+       "cannot write \"" + dev + "/disk\"", S_IFBLK},
   };
   std::set<std::string> made = {"dev"};  // what the test put in `dir`, and all it may hold
   for (const Case& c : cases) {

@@ -133,7 +133,7 @@ TEST(RunEnd, AReaderOfStandardOutputThatGoesAwayFailsOnlyAnOutputWrittenThere) {
       {"the frame log",
        {"--stop-after-frames", "20", "--wav", dir / "run.wav", "--frame-log", standard_output},
        1,
-       "cannot write " + standard_output + ": Broken pipe",
+       "cannot write \"" + standard_output + "\": Broken pipe",
        {}},
   };
   for (const Case& c : cases) {
