@@ -134,6 +134,16 @@ std::optional<OutputPlan> PlanOutputs(const RecordingRequest& o, PlanRefusal& re
     refusal = {true, why};
     return std::nullopt;
   };
+  for (std::size_t r = 0; r < plan.beam_ranges.size(); ++r) {
+    for (std::size_t s = 0; s < r; ++s) {
+      const BeamViewRequest& a = *range_requests[s];
+      const BeamViewRequest& b = *range_requests[r];
+      if (plan.beam_ranges[r].real_path == plan.beam_ranges[s].real_path && a.first <= b.last &&
+          b.first <= a.last) {
+        return contradiction(Naming(a) + " and " + Naming(b) + " would write the same pages");
+      }
+    }
+  }
   std::vector<const OutputTarget*> all;
   for (const auto* t : {&plan.frame_log, &plan.io_trace, &plan.wav, &plan.video}) {
     if (*t) all.push_back(&**t);
@@ -165,16 +175,6 @@ std::optional<OutputPlan> PlanOutputs(const RecordingRequest& o, PlanRefusal& re
           StandsInTheWayOf(t.real_path, dir.real_path)) {
         return contradiction(Naming(t) + " is a file that " + Naming(*range_requests[r]) +
                              " would write");
-      }
-    }
-  }
-  for (std::size_t r = 0; r < plan.beam_ranges.size(); ++r) {
-    for (std::size_t s = 0; s < r; ++s) {
-      const BeamViewRequest& a = *range_requests[s];
-      const BeamViewRequest& b = *range_requests[r];
-      if (plan.beam_ranges[r].real_path == plan.beam_ranges[s].real_path && a.first <= b.last &&
-          b.first <= a.last) {
-        return contradiction(Naming(a) + " and " + Naming(b) + " would write the same pages");
       }
     }
   }
