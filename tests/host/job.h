@@ -96,13 +96,15 @@ struct JobStart {
   // shell would (`ulimit -f 500`, `trap '' HUP`, `exec >&-`, `cd DIR`).
   std::string shell;
   std::string program = LATCHWORK_BINARY;
+  // A directory, as a descriptor of the test's, to start the job in (one that no path reaches).
+  int working_directory = -1;
 };
 
 class Job {
  public:
   explicit Job(const std::vector<std::string>& arguments,
                const std::vector<std::string>& environment = {}, int standard_output = -1)
-      : Job(arguments, JobStart{environment, standard_output, {}, LATCHWORK_BINARY}) {}
+      : Job(arguments, JobStart{environment, standard_output, {}, LATCHWORK_BINARY, -1}) {}
   Job(const std::vector<std::string>& arguments, const JobStart& start) {
     const std::vector<std::string>& environment = start.environment;
     const int standard_output = start.standard_output;
@@ -134,6 +136,9 @@ class Job {
     }
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (streams_ / "err").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (start.working_directory >= 0) {
+      posix_spawn_file_actions_addfchdir_np(&actions, start.working_directory);
+    }
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
