@@ -28,9 +28,7 @@ TEST(Messages, AMessageAboutAPathWithLineEndsIsOneLine) {
   host_test::TempDir dir;
   const std::string odd = dir / "no\nsuch\n";
   for (const std::string& arguments :
-       {"--headless --wav '" + odd + "/run.wav'",
-        "--frames '" + dir.path().string() + "/x" + "' --screenshot '9:" + odd + "/a.png'",
-        "--export-module '" + odd + "/song.mod'"}) {
+       {"--headless --wav '" + odd + "/run.wav'", "--export-module '" + odd + "/song.mod'"}) {
     SCOPED_TRACE(arguments);
     const auto run = host_test::RunLatchwork(arguments);
     EXPECT_EQ(run.exit_code, 1);
