@@ -24,11 +24,12 @@ void BM_PublishThousandFrames(benchmark::State& state) {
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(staging);
     host::Publication publication;
+    const auto held = host::HeldDirectory::Open(staging);
     for (int n = 0; n < kFrames; ++n) {
       const std::string name = host::FramesDirectory::FileName(static_cast<std::uint64_t>(n));
       ::close(::open((staging / name).c_str(), O_WRONLY | O_CREAT, 0644));
       if (state.range(0) == 1) ::close(::open((root / name).c_str(), O_WRONLY | O_CREAT, 0644));
-      publication.Rename(staging / name, root / name);
+      publication.Rename({held, name}, root / name);
     }
     state.ResumeTiming();
     std::string error;

@@ -33,6 +33,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                               (*o.sound_card_port & 0xF) != 0)) {
       std::abort();
     }
+    // Every frame number lies in its range, so that nothing counted from one overflows.
+    constexpr std::uint64_t kLastFrame = 999'999;
+    for (const auto& s : o.screenshots) {
+      if (s.frame > kLastFrame) std::abort();
+    }
+    for (const auto& b : o.beam_views) {
+      if (b.first > b.last || b.last > kLastFrame) std::abort();
+    }
+    for (const std::uint64_t k : o.key_at_frames) {
+      if (k > kLastFrame) std::abort();
+    }
+    if (o.stop_after_frames &&
+        (*o.stop_after_frames == 0 || *o.stop_after_frames > kLastFrame + 1)) {
+      std::abort();
+    }
+    if (o.start_at && o.start_at->scene.empty() && o.start_at->frame > kLastFrame) std::abort();
+    // The exports run nothing, so they come with no option of a run.
+    if (o.exports_content() && (o.records() || !o.wav_path.empty() || o.headless)) std::abort();
   } else if (parsed.exit_code == 0) {
     if (parsed.standard_output.empty() || !parsed.standard_error.empty()) std::abort();
   } else {

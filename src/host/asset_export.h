@@ -23,13 +23,8 @@ constexpr std::uint8_t WidenDacComponent(std::uint8_t v) {
   return static_cast<std::uint8_t>((v << 2) | (v >> 4));
 }
 
-// Each writes its files through temporary names; false with one line in `error` on failure.
-bool ExportModule(const std::string& path, std::string& error);
-bool ExportAssets(const std::string& dir, std::string& error);
-// The names of the files ExportAssets writes.
-std::vector<std::string> ExportedAssetNames();
-
-// --export-module and --export-assets: the exit code.
+// --export-module and --export-assets: every file they ask for is written, all given their names
+// at once, or none is and nothing is left; the exit code.
 int RunExports(const Options& options);
 
 }  // namespace host

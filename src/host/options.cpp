@@ -9,18 +9,28 @@
 #include "driver/scenes.h"
 #include "host/build_commit.h"
 #include "host/core/viewer_keys.h"
+#include "host/files/quoted_path.h"
 
 namespace host {
 
 namespace {
 
 constexpr int kMaxScale = 8;
+// Frame numbers as the frames' file names write them, in six digits: the intro's own run ends
+// at frame 14449, and the largest number still leaves room for one past the last.
+constexpr std::uint64_t kLastFrameNumber = 999'999;
 
-std::optional<std::uint64_t> ParseFrameNumber(std::string_view text) {
+// A whole number in decimal, leading zeros and all ("0640" is 640, not an octal 416).
+std::optional<std::uint64_t> ParseWholeNumber(std::string_view text) {
   std::uint64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
   return value;
+}
+
+std::optional<std::uint64_t> ParseFrameNumber(std::string_view text) {
+  const auto value = ParseWholeNumber(text);
+  return value && *value <= kLastFrameNumber ? value : std::nullopt;
 }
 
 // The base port as the card's jumpers and manual write it: 240, 240h or 0x240.
@@ -73,9 +83,10 @@ std::optional<StartPoint> ParseStartPoint(std::string_view text) {
   return std::nullopt;
 }
 
-// The value as the user typed it, quoted so that an empty one shows.
+// The value as the user typed it, quoted so that an empty one shows, and one that holds a line
+// end or another control character keeps the message on one line.
 std::string Quoted(const std::string& text) {
-  return "\"" + text + "\"";
+  return QuotedPath(text);
 }
 
 // Every option that names a file or a directory refuses an empty name rather than take it for
@@ -84,8 +95,12 @@ std::string NonEmptyPath(const std::string& path) {
   return path.empty() ? "expected a path, not an empty string" : "";
 }
 
+std::string FrameNumberRange() {
+  return "a frame number from 0 to " + std::to_string(kLastFrameNumber);
+}
+
 std::string FrameNumber(const std::string& text) {
-  return ParseFrameNumber(text) ? "" : "expected a frame number, not " + Quoted(text);
+  return ParseFrameNumber(text) ? "" : "expected " + FrameNumberRange() + ", not " + Quoted(text);
 }
 
 // The intro's own length, from its first frame to the first frame of its end screen.
@@ -106,7 +121,7 @@ std::string Indented(const std::string& lines) {
 CLI::Validator WholeNumber(std::uint64_t lowest, std::uint64_t highest) {
   return CLI::Validator(
       [=](const std::string& text) -> std::string {
-        const auto value = ParseFrameNumber(text);
+        const auto value = ParseWholeNumber(text);
         if (value && *value >= lowest && *value <= highest) return {};
         return "expected a whole number from " + std::to_string(lowest) + " to " +
                std::to_string(highest) + ", not " + Quoted(text);
@@ -156,16 +171,30 @@ bool TakeStopAfterFrames(int argc, const char* const* argv, std::optional<std::u
     } else if (i + 1 < argc) {
       value = argv[++i];
     } else {
-      error = std::string(kName) + ": expected a frame number";
+      error = std::string(kName) + ": expected a frame number from 1 to " +
+              std::to_string(kLastFrameNumber);
       return false;
     }
+    // Stopping as frame 0 begins would end the run before anything it records.
     frames = ParseFrameNumber(value);
-    if (!frames) {
-      error = std::string(kName) + ": " + FrameNumber(value);
+    if (!frames || *frames == 0) {
+      error = std::string(kName) + ": expected a frame number from 1 to " +
+              std::to_string(kLastFrameNumber) + ", not " + Quoted(value);
       return false;
     }
   }
   return true;
+}
+
+// The first option given that only a run takes, or empty: the exports run nothing, and an
+// option they would leave unused is refused rather than passed over.
+std::string FirstRunOption(const CLI::App& app, const Options& o) {
+  for (const CLI::Option* option : app.get_options()) {
+    const std::string name = option->get_name();
+    if (option->count() == 0 || name == "--export-module" || name == "--export-assets") continue;
+    return name;
+  }
+  return o.stop_after_frames ? "--stop-after-frames" : "";
 }
 
 }  // namespace
@@ -185,7 +214,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
 
   app.add_flag("--fullscreen", o.fullscreen, "Play full screen (F11 or Alt+Enter toggles it)")
       ->group(kWatching);
-  app.add_option("--scale", o.scale,
+  std::string scale_text = std::to_string(o.scale);
+  app.add_option("--scale", scale_text,
                  "Window size 320N x 240N, 4:3; also the size of --video and of stills")
       ->type_name("N")
       ->capture_default_str()
@@ -200,8 +230,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       ->type_name("SCENE|N")
       ->check([](const std::string& text) -> std::string {
         return ParseStartPoint(text) ? ""
-                                     : "expected a scene (" + SceneList() +
-                                           ") or a frame number, not " + Quoted(text);
+                                     : "expected a scene (" + SceneList() + ") or " +
+                                           FrameNumberRange() + ", not " + Quoted(text);
       })
       ->group(kWatching);
   app.add_flag("--stats", o.stats,
@@ -230,7 +260,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
         const auto colon = shot.find(':');
         if (colon == std::string::npos || colon + 1 == shot.size() ||
             !ParseFrameNumber(std::string_view(shot).substr(0, colon))) {
-          return "expected N:FILE, a frame number and a file name, not " + Quoted(shot);
+          return "expected N:FILE, " + FrameNumberRange() + " and a file name, not " + Quoted(shot);
         }
         return {};
       })
@@ -264,7 +294,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       ->check([](const std::string& text) -> std::string {
         return ParseBeamView(text)
                    ? ""
-                   : "expected N:FILE or N-M:DIR (M not below N), not " + Quoted(text);
+                   : "expected N:FILE or N-M:DIR (frame numbers from 0 to " +
+                         std::to_string(kLastFrameNumber) + ", M not below N), not " + Quoted(text);
       })
       ->group(kInspecting);
   app.add_flag("--list-scenes", o.list_scenes,
@@ -289,7 +320,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
                    : "expected one of 200, 210, ..., 280 (hex), not " + Quoted(text);
       })
       ->group(kTheMachine);
-  app.add_option("--memory", o.memory_kb, "Conventional memory in KB")
+  std::string memory_text = std::to_string(o.memory_kb);
+  app.add_option("--memory", memory_text, "Conventional memory in KB")
       ->type_name("KB")
       ->capture_default_str()
       ->check(WholeNumber(1, 640))
@@ -305,6 +337,15 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     return Refuse(e.what());
   }
 
+  o.scale = static_cast<int>(*ParseWholeNumber(scale_text));
+  o.memory_kb = static_cast<std::uint32_t>(*ParseWholeNumber(memory_text));
+  if (o.exports_content()) {
+    if (const std::string run_option = FirstRunOption(app, o); !run_option.empty()) {
+      return Refuse((o.export_module_path.empty() ? "--export-assets" : "--export-module") +
+                    std::string(" writes the content without running the intro; ") + run_option +
+                    " is for a run");
+    }
+  }
   for (const std::string& shot : screenshots) {
     const auto colon = shot.find(':');
     o.screenshots.push_back(

@@ -1,5 +1,6 @@
 #include "host/session.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include "driver/scenes.h"
 #include "host/core/run.h"
 #include "host/core/stop_switch.h"
+#include "host/files/quoted_path.h"
 #include "host/files/signal_watch.h"
 #include "host/files/watched_write.h"
 #include "host/recordings/output_plan.h"
@@ -91,13 +93,22 @@ class HeadlessRun {
   Run run_;
 };
 
+// Ctrl+C, a closed terminal and a service manager's stop end a run with 130, as they always
+// have; any other signal with what a shell reports for a process that the signal ended.
+int InterruptedExitCode(int signal_number) {
+  if (signal_number == SIGINT || signal_number == SIGTERM || signal_number == SIGHUP) {
+    return kExitInterrupted;
+  }
+  return 128 + signal_number;
+}
+
 // A run that does not end with its outputs published removes them, and says why in one line
 // (a window closed by the user needs no words).
 int Abandon(Recordings& recordings, const StopSwitch& stop, const std::string& error) {
   recordings.Abandon();
   if (stop.interrupting_signal() != 0) {
     Say("stopped by " + SignalName(stop.interrupting_signal()) + "; nothing was kept");
-    return kExitInterrupted;
+    return InterruptedExitCode(stop.interrupting_signal());
   }
   switch (stop.requested()) {
     case StopReason::kWindowClosed:
@@ -137,8 +148,9 @@ int RunProgram(std::unique_ptr<Window> window, const Options& o, const ProgramFa
   return code;
 }
 
-std::string StartPointName(const StartPoint& start) {
-  return start.scene.empty() ? "frame " + std::to_string(start.frame) : "the " + start.scene;
+std::string StartPointName(const std::optional<StartPoint>& start) {
+  if (!start) return "the first frame";
+  return start->scene.empty() ? "frame " + std::to_string(start->frame) : "the " + start->scene;
 }
 
 // A headless run that records nothing; what the program writes is not shown either.
@@ -200,20 +212,21 @@ int RunSession(const Options& o, const ProgramFactory& make_program, const Sessi
       RunProgram(std::move(window), o, make_program, stop, recordings, run_hooks, outcome);
   if (stop.requested() == StopReason::kQuit && !outcome.started) {
     recordings.Abandon();
-    Say("stopped before " + (o.start_at ? StartPointName(*o.start_at) : "the first frame") +
-        " began; nothing was recorded");
+    Say("stopped before " + StartPointName(o.start_at) + " began; nothing was recorded");
     return 0;
   }
   if (!stop.abandoned() && !outcome.started) {
     return Abandon(recordings, stop,
-                   "--start-at: the run ended before " + StartPointName(*o.start_at) + " began");
+                   (o.start_at ? "--start-at: the run ended before " : "the run ended before ") +
+                       StartPointName(o.start_at) + " began");
   }
   if (stop.abandoned() || !recordings.Finish(error) || !recordings.Commit(error)) {
     return Abandon(recordings, stop, error);
   }
   if (stop.requested() == StopReason::kQuit) {
     Say("stopped at frame " + std::to_string(outcome.last_frame_shown) +
-        (o.wav_path.empty() ? std::string() : "; kept " + o.wav_path + ", the sound so far"));
+        (o.wav_path.empty() ? std::string()
+                            : "; kept " + QuotedPath(o.wav_path) + ", the sound so far"));
     return 0;
   }
   return code;

@@ -35,7 +35,7 @@ TEST(Encoder, TheVideoIsKeptOnlyWhenFfmpegTookEverythingAndLeftAFile) {
   // encoder at the default scale.
   const Case cases[] = {
       {"exits 0 before the end", "head -c 2304000 <&3 >/dev/null; echo 'had enough' >&2; exit 0", 1,
-       "--video %: ffmpeg exited early, after 5 of 30 frames; its last line: had enough"},
+       "--video \"%\": ffmpeg exited early, after 5 of 30 frames; its last line: had enough"},
       {"exits 1 before the end",
        "head -c 2304000 <&3 >/dev/null; printf 'first words\\ncannot go on\\n' >&2; exit 1", 1,
        "ffmpeg exited with status 1 after 5 of 30 frames; its last line: cannot go on"},

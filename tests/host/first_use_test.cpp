@@ -53,9 +53,10 @@ TEST(FirstUse, AWordWhereANumberBelongsIsNamedWithItsOptionAndRange) {
       {"--scale abc", "latchwork: --scale: expected a whole number from 1 to 8, not \"abc\""},
       {"--scale 9", "latchwork: --scale: expected a whole number from 1 to 8, not \"9\""},
       {"--memory lots", "latchwork: --memory: expected a whole number from 1 to 640, not \"lots\""},
-      {"--key-at soon", "latchwork: --key-at: expected a frame number, not \"soon\""},
+      {"--key-at soon",
+       "latchwork: --key-at: expected a frame number from 0 to 999999, not \"soon\""},
       {"--stop-after-frames x",
-       "latchwork: --stop-after-frames: expected a frame number, not \"x\""},
+       "latchwork: --stop-after-frames: expected a frame number from 1 to 999999, not \"x\""},
       {"--screenshot x:a.png", "latchwork: --screenshot: expected N:FILE"},
       {"--beam-view y:a.html", "latchwork: --beam-view: expected N:FILE or N-M:DIR"},
       {"--start-at never", "latchwork: --start-at: expected a scene"},
@@ -113,10 +114,12 @@ TEST(FirstUse, ExportsSayWhatTheyWrote) {
   TempDir dir;
   const auto module = RunLatchwork("--export-module '" + (dir / "song.mod") + "'");
   EXPECT_EQ(module.exit_code, 0);
-  EXPECT_EQ(module.standard_error, "latchwork: wrote " + (dir / "song.mod") + " (77764 bytes)\n");
+  EXPECT_EQ(module.standard_error,
+            "latchwork: wrote \"" + (dir / "song.mod") + "\" (77764 bytes)\n");
   const auto assets = RunLatchwork("--export-assets '" + (dir / "content") + "'");
   EXPECT_EQ(assets.exit_code, 0);
-  EXPECT_EQ(assets.standard_error.rfind("latchwork: wrote 15 files into " + (dir / "content"), 0),
+  EXPECT_EQ(assets.standard_error.rfind(
+                "latchwork: wrote 15 files into \"" + (dir / "content") + "\"", 0),
             0u)
       << assets.standard_error;
 }

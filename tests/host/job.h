@@ -86,12 +86,28 @@ struct Ended {
   std::string standard_error;
 };
 
+// How a job is started, besides its arguments.
+struct JobStart {
+  // NAME=value entries laid over the test's own.
+  std::vector<std::string> environment;
+  // Standard output: this descriptor of the test's if given, else a file of the job's own.
+  int standard_output = -1;
+  // Shell commands that the job's own process runs before it becomes latchwork, as a user's
+  // shell would (`ulimit -f 500`, `trap '' HUP`, `exec >&-`, `cd DIR`).
+  std::string shell;
+  std::string program = LATCHWORK_BINARY;
+  // A directory, as a descriptor of the test's, to start the job in (one that no path reaches).
+  int working_directory = -1;
+};
+
 class Job {
  public:
-  // `environment` holds NAME=value entries laid over the test's own. Standard output goes to
-  // `standard_output` if given, else to a file of the job's own.
   explicit Job(const std::vector<std::string>& arguments,
-               const std::vector<std::string>& environment = {}, int standard_output = -1) {
+               const std::vector<std::string>& environment = {}, int standard_output = -1)
+      : Job(arguments, JobStart{environment, standard_output, {}, LATCHWORK_BINARY, -1}) {}
+  Job(const std::vector<std::string>& arguments, const JobStart& start) {
+    const std::vector<std::string>& environment = start.environment;
+    const int standard_output = start.standard_output;
     // Whatever the run leaves behind comes to us, not to init, so that it can be seen.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     std::vector<std::string> env;
@@ -103,7 +119,10 @@ class Job {
       if (!replaced) env.push_back(entry);
     }
     env.insert(env.end(), environment.begin(), environment.end());
-    std::vector<std::string> args = {LATCHWORK_BINARY};
+    std::vector<std::string> args = {start.program};
+    if (!start.shell.empty()) {
+      args = {"/bin/sh", "-c", start.shell + "\nexec \"$0\" \"$@\"", start.program};
+    }
     args.insert(args.end(), arguments.begin(), arguments.end());
 
     posix_spawn_file_actions_t actions;
@@ -117,6 +136,9 @@ class Job {
     }
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (streams_ / "err").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (start.working_directory >= 0) {
+      posix_spawn_file_actions_addfchdir_np(&actions, start.working_directory);
+    }
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
@@ -137,23 +159,31 @@ class Job {
   Job(const Job&) = delete;
   Job& operator=(const Job&) = delete;
 
-  pid_t pid() const { return pid_; }  // also its process group
-  void Signal(int signal_number) const { ::kill(pid_, signal_number); }
+  // Also its process group; -1 when it could not be started, which then counts as ended.
+  pid_t pid() const { return pid_; }
+  bool started() const { return pid_ > 0; }
+  void Signal(int signal_number) const {
+    if (started()) ::kill(pid_, signal_number);
+  }
   // To the whole group, as the terminal does on Ctrl+C.
-  void SignalGroup(int signal_number) const { ::kill(-pid_, signal_number); }
+  void SignalGroup(int signal_number) const {
+    if (started()) ::kill(-pid_, signal_number);
+  }
 
   bool HasEnded() {
+    if (!started()) return true;
     if (!ended_ && ::waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
     return ended_;
   }
   // Waits up to `limit`; a job still running then is killed (and reported as such).
   Ended Wait(std::chrono::milliseconds limit = kHangGuard) {
+    Ended e;
+    if (!started()) return e;
     if (!WaitUntil([this] { return HasEnded(); }, limit)) {
       ::kill(-pid_, SIGKILL);
       ::waitpid(pid_, &status_, 0);
       ended_ = true;
     }
-    Ended e;
     if (WIFEXITED(status_)) e.exit_code = WEXITSTATUS(status_);
     if (WIFSIGNALED(status_)) e.killed_by = WTERMSIG(status_);
     e.standard_output = ReadFile(streams_ / "out");
@@ -231,6 +261,7 @@ class FakeEncoder {
 // file), and no process of its group.
 inline void ExpectEnd(const Job& job, const Ended& e, int exit_code, const std::string& said,
                       const std::string& dir, const std::set<std::string>& kept) {
+  ASSERT_TRUE(job.started()) << "latchwork could not be started";
   EXPECT_EQ(e.exit_code, exit_code) << e.standard_error;
   const int lines = LatchworkLines(e.standard_error);
   if (exit_code != 0) {

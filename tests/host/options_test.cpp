@@ -97,9 +97,26 @@ TEST(Options, AcceptedCommandLinesMeanWhatTheySay) {
          EXPECT_EQ(o.beam_views.at(0).path, "x:y.html");
          EXPECT_FALSE(o.stop_after_frames) << "the sound is kept whole";
        }},
-      {{"--stop-after-frames=0", "--headless"},
+      // Numbers are decimal however they are written: a leading zero is no octal.
+      {{"--memory", "0450", "--scale", "08"},
        [](const Options& o) {
-         EXPECT_EQ(o.stop_after_frames, std::uint64_t{0});
+         EXPECT_EQ(o.memory_kb, 450u);
+         EXPECT_EQ(o.scale, 8);
+       }},
+      {{"--screenshot", "999999:a.png", "--key-at", "999999"},
+       [](const Options& o) {
+         EXPECT_EQ(o.screenshots.at(0).frame, 999999u);
+         EXPECT_EQ(o.key_at_frames.at(0), 999999u);
+       }},
+      {{"--beam-view", "0-999999:pages"},
+       [](const Options& o) {
+         EXPECT_EQ(o.stop_after_frames, std::uint64_t{1'000'000}) << "one past the last";
+       }},
+      {{"--export-module", "m.mod", "--export-assets", "content"},
+       [](const Options& o) { EXPECT_TRUE(o.exports_content()); }},
+      {{"--stop-after-frames=1", "--headless"},
+       [](const Options& o) {
+         EXPECT_EQ(o.stop_after_frames, std::uint64_t{1});
          EXPECT_TRUE(o.headless);
        }},
   };
@@ -157,6 +174,23 @@ TEST(Options, UnusableCommandLinesExitTwoWithOneLineNamingTheOption) {
       {{"--stop-after-frames", ""}, "--stop-after-frames"},
       {{"--stop-after-frames=1e3"}, "--stop-after-frames"},
       {{"--headless", "--stop-after-frames"}, "--stop-after-frames"},
+      // Every number has a range, and one past it is named as such.
+      {{"--stop-after-frames", "0"}, "--stop-after-frames"},
+      {{"--stop-after-frames", "1000000"}, "--stop-after-frames"},
+      {{"--stop-after-frames", "18446744073709551616"}, "--stop-after-frames"},
+      {{"--beam-view", "18446744073709551615:x.html"}, "--beam-view"},
+      {{"--beam-view", "5-1000000:pages"}, "--beam-view"},
+      {{"--screenshot", "1000000:a.png"}, "--screenshot"},
+      {{"--key-at", "1000000"}, "--key-at"},
+      {{"--start-at", "1000000"}, "--start-at"},
+      {{"--memory", "99999999999999999999"}, "--memory"},
+      {{"--scale", "18446744073709551617"}, "--scale"},
+      // The exports run nothing, and take no option that only a run would use.
+      {{"--export-module", "m.mod", "--wav", "w.wav"}, "--wav"},
+      {{"--export-module", "m.mod", "--video", "v.mp4"}, "--video"},
+      {{"--export-assets", "content", "--headless"}, "--headless"},
+      {{"--export-assets", "content", "--memory", "512"}, "--memory"},
+      {{"--export-module", "m.mod", "--stop-after-frames", "5"}, "--stop-after-frames"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);

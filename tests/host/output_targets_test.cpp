@@ -13,6 +13,7 @@
 #include <future>
 
 #include "job.h"
+#include "private_mount.h"
 
 namespace {
 
@@ -64,23 +65,16 @@ mode_t RightsOf(const std::string& path) {
 // would replace nothing of the machine's.
 class PrivateDevices {
  public:
-  explicit PrivateDevices(const std::string& dir) : dir_(dir) {
-    std::filesystem::create_directory(dir);
-    mounted_ = ::unshare(CLONE_NEWNS) == 0 &&
-               ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-               ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "mode=0755") == 0;
-    made_ = mounted_ && ::mknod((dir + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 &&
+  explicit PrivateDevices(const std::string& dir) : tmpfs_(dir, "mode=0755") {
+    made_ = tmpfs_.mounted() &&
+            ::mknod((dir + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 &&
             ::mknod((dir + "/full").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0 &&
             ::mknod((dir + "/disk").c_str(), S_IFBLK | 0660, makedev(7, 0)) == 0;
-  }
-  ~PrivateDevices() {
-    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
   }
   bool made() const { return made_; }
 
  private:
-  std::string dir_;
-  bool mounted_ = false;
+  host_test::PrivateTmpfs tmpfs_;
   bool made_ = false;
 };
 
@@ -131,9 +125,9 @@ TEST(OutputTargets, StreamsAreWrittenToAsTheyAreAndNeverReplaced) {
        0, "", S_IFSOCK},
       {"a null device", "--wav", dev + "/null", nullptr, true, 0, "", S_IFCHR},
       {"a full device", "--wav", dev + "/full", nullptr, true, 1,
-       "cannot write " + dev + "/full: No space left on device", S_IFCHR},
-      {"a block device", "--wav", dev + "/disk", nullptr, true, 1, "cannot write " + dev + "/disk",
-       S_IFBLK},
+       "cannot write \"" + dev + "/full\": No space left on device", S_IFCHR},
+      {"a block device", "--wav", dev + "/disk", nullptr, true, 1,
+       "cannot write \"" + dev + "/disk\"", S_IFBLK},
   };
   std::set<std::string> made = {"dev"};  // what the test put in `dir`, and all it may hold
   for (const Case& c : cases) {
@@ -291,6 +285,173 @@ TEST(OutputTargets, TwoOutputsNamingOneFileAreRefusedBeforeTheRun) {
     host_test::ExpectEnd(job, end, 2, "name the same file", dir.path(), {"link", "other", "real"});
     EXPECT_NE(end.standard_error.find(c.said), std::string::npos) << end.standard_error;
     EXPECT_EQ(host_test::ReadFile(dir / "real"), "mine");
+  }
+}
+
+// A path that names one of latchwork's own descriptors is that descriptor, as the shell opened
+// it: `--wav /dev/stdout >> log` appends the sound to the log, whatever the log is, and replaces
+// nothing.
+TEST(OutputTargets, APathNamingOneOfOurDescriptorsIsWrittenThroughIt) {
+  TempDir dir;
+  // Links of the test's own to the names a user types: a build that replaced what a link names
+  // replaces the log, never the machine's /dev/stdout.
+  for (const auto& [link, to] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"proc-self-fd-1", "/proc/self/fd/1"},
+           {"dev-fd-1", "/dev/fd/1"},
+           {"dev-stdout", "/dev/stdout"},
+           {"dev-stdin", "/dev/stdin"},
+           {"dev-fd-9", "/dev/fd/9"}}) {
+    std::filesystem::create_symlink(to, dir / link);
+  }
+  struct Case {
+    std::string link;
+    int exit_code;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"proc-self-fd-1", 0, ""},
+      {"dev-fd-1", 0, ""},
+      {"dev-stdout", 0, ""},
+      // Standard input is open for reading only, and nothing is open as 9.
+      {"dev-stdin", 1, "Bad file descriptor"},
+      {"dev-fd-9", 1, "Bad file descriptor"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    const std::string log = dir / "log.txt";
+    host_test::WriteFile(log, "precious\n");
+    const int appending = ::open(log.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(appending, 0);
+    struct stat before {};
+    ::stat(log.c_str(), &before);
+    Job job({"--headless", "--stop-after-frames", "20", "--wav", dir / c.link}, {}, appending);
+    ::close(appending);
+    const Ended end = job.Wait();
+    EXPECT_EQ(end.exit_code, c.exit_code) << end.standard_error;
+    EXPECT_NE(end.standard_error.find(c.said), std::string::npos) << end.standard_error;
+    const std::string held = host_test::ReadFile(log);
+    struct stat after {};
+    ::stat(log.c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the log is the one the shell opened";
+    EXPECT_EQ(held.substr(0, 9), "precious\n");
+    if (c.exit_code == 0) {
+      EXPECT_EQ(held.substr(9, 4), "RIFF");
+      EXPECT_EQ((held.size() - 9 - 44) % 4, 0u) << "whole stereo frames, and no text among them";
+    } else {
+      EXPECT_EQ(held, "precious\n");
+    }
+    EXPECT_EQ(Listing(dir.path()),
+              (std::set<std::string>{"dev-fd-1", "dev-fd-9", "dev-stdin", "dev-stdout", "log.txt",
+                                     "proc-self-fd-1"}));
+  }
+}
+
+// Two outputs may share a character device, which takes whatever each writes.
+TEST(OutputTargets, OutputsMayShareACharacterDevice) {
+  TempDir dir;
+  const std::string dev = dir / "dev";
+  const PrivateDevices devices(dev);
+  if (!devices.made()) GTEST_SKIP() << "no mount namespace of our own (not root?)";
+  Job job({"--headless", "--stop-after-frames", "20", "--wav", dev + "/null", "--frame-log",
+           dev + "/null", "--io-trace", dev + "/null"});
+  const Ended end = job.Wait();
+  host_test::ExpectEnd(job, end, 0, "", dir.path(), {"dev"});
+  EXPECT_EQ(TypeOf(dev + "/null"), S_IFCHR);
+}
+
+// An output may not be the program that is running: a copy of it here, named through a link, a
+// second name, or its own.
+TEST(OutputTargets, TheRunningProgramIsNeverAnOutput) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--headless", "--stop-after-frames", "5", "--wav", "link"},
+      {"--headless", "--stop-after-frames", "5", "--frame-log", "second-name"},
+      {"--headless", "--stop-after-frames", "5", "--io-trace", "latchwork"},
+      {"--export-module", "link"},
+  };
+  const std::string original = host_test::ReadFile(LATCHWORK_BINARY);
+  for (std::vector<std::string> args : cases) {
+    SCOPED_TRACE(args.back());
+    TempDir dir;
+    const std::string program = dir / "latchwork";
+    std::filesystem::copy_file(LATCHWORK_BINARY, program);
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    std::filesystem::create_symlink("latchwork", dir / "link");
+    std::filesystem::create_hard_link(program, dir / "second-name");
+    args.back() = dir / args.back();
+    host_test::JobStart start;
+    start.program = program;
+    Job job(args, start);
+    const Ended end = job.Wait();
+    host_test::ExpectEnd(job, end, 1, "it is this program itself", dir.path(),
+                         {"latchwork", "link", "second-name"});
+    EXPECT_TRUE(host_test::ReadFile(program) == original) << "the program was replaced";
+  }
+}
+
+// A name up to the longest the file system takes (255 bytes) is an output like any other: its
+// temporary name is cut to fit.
+TEST(OutputTargets, TheLongestNamesAreWrittenAndLongerOnesRefused) {
+  for (const std::size_t length : {248u, 250u, 255u, 256u}) {
+    SCOPED_TRACE(length);
+    TempDir dir;
+    const std::string name = std::string(length - 6, 'n') + ".jsonl";
+    Job job({"--headless", "--stop-after-frames", "20", "--frame-log", dir / name});
+    const Ended end = job.Wait();
+    if (length <= 255) {
+      host_test::ExpectEnd(job, end, 0, "", dir.path(), {name});
+      EXPECT_EQ(Lines(host_test::ReadFile(dir / name)), 20);
+    } else {
+      host_test::ExpectEnd(job, end, 1, "File name too long", dir.path(), {});
+    }
+  }
+}
+
+// Every file a run will write is checked against every other before the run: a beam view's
+// range writes a page for each of its frames, and those pages are files like the others.
+TEST(OutputTargets, OutputsThatWouldWriteOneAnothersFilesAreRefusedBeforeTheRun) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "bv");
+  host_test::WriteFile(dir / "elsewhere.wav", "mine");
+  // A page there already, a link to a file elsewhere: writing the page writes that file.
+  std::filesystem::create_symlink("../elsewhere.wav", dir / "bv/frame-000007.html");
+  struct Case {
+    std::string what;
+    std::vector<std::string> args;
+    std::string said;
+  };
+  const std::string range = "5-7:" + (dir / "bv");
+  const Case cases[] = {
+      {"a WAV among a range's pages",
+       {"--beam-view", range, "--wav", dir / "bv/frame-000006.html"},
+       "--wav"},
+      {"a screenshot among them",
+       {"--beam-view", range, "--screenshot", "6:" + (dir / "bv/frame-000005.html")},
+       "--screenshot"},
+      {"a single page among them",
+       {"--beam-view", range, "--beam-view", "6:" + (dir / "bv/frame-000006.html")},
+       "--beam-view"},
+      {"two ranges over one frame",
+       {"--beam-view", range, "--beam-view", "7-9:" + (dir / "bv")},
+       "the same pages"},
+      {"a page that links to another output",
+       {"--beam-view", range, "--wav", dir / "elsewhere.wav"},
+       "name the same file"},
+      {"a file where a range's directory is to be made",
+       {"--beam-view", "5-6:" + (dir / "new/pages"), "--wav", dir / "new"},
+       "--wav"},
+      {"a file where the frames' directory is to be made",
+       {"--frames", dir / "new/frames", "--frame-log", dir / "new"},
+       "--frame-log"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = {"--stop-after-frames", "10"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Job job(args);
+    const Ended end = job.Wait();
+    host_test::ExpectEnd(job, end, 2, c.said, dir.path(), {"bv", "elsewhere.wav"});
+    EXPECT_EQ(Listing(dir / "bv"), std::set<std::string>{"frame-000007.html"});
+    EXPECT_EQ(host_test::ReadFile(dir / "elsewhere.wav"), "mine");
   }
 }
 

@@ -1,6 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 
-#include "host_test_support.h"
+#include "job.h"
 
 namespace {
 
@@ -63,6 +67,114 @@ TEST(HeadlessRun, StandardOutputIsTheIntrosAloneWithItsLineEnds) {
     EXPECT_EQ(out[at - 1], '\r') << "line end at byte " << at;
   }
   EXPECT_EQ(out.find("latchwork:"), std::string::npos) << "the host speaks on standard error";
+}
+
+// Sets or clears a file's append-only flag (chattr +a), as root may; whether it could.
+bool SetAppendOnly(const std::string& path, bool on) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? (flags | FS_APPEND_FL) : (flags & ~FS_APPEND_FL);
+  done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  return done;
+}
+
+// Clears the flags it set when the test ends, so that the scratch directory can go.
+class AppendOnly {
+ public:
+  explicit AppendOnly(std::string path)
+      : path_(std::move(path)), set_(SetAppendOnly(path_, true)) {}
+  ~AppendOnly() {
+    if (set_) SetAppendOnly(path_, false);
+  }
+  bool set() const { return set_; }
+
+ private:
+  std::string path_;
+  bool set_;
+};
+
+// What the renames at the end of a run would meet is looked at before the run: a file or a
+// directory flagged append-only, something of the user's under a frame's name, another user's
+// file in a sticky directory. Each is refused in one line before anything runs or is made, and
+// what was there stays as it was.
+TEST(Refusals, WhatTheFinalRenamesWouldMeetIsRefusedBeforeTheRun) {
+  TempDir dir;
+  ::chmod(dir.path().c_str(), 0755);  // for the other user's case
+  host_test::WriteFile(dir / "kept.wav", "mine");
+  std::filesystem::create_directory(dir / "locked");
+  std::filesystem::create_directories(dir / "frames");
+  host_test::WriteFile(dir / "frames/frame-000001.png", "an earlier frame");
+  std::filesystem::create_directories(dir / "folders/frame-000005.png");
+  host_test::WriteFile(dir / "folders/frame-000005.png/notes.txt", "mine");
+  const AppendOnly file(dir / "kept.wav");
+  const AppendOnly directory(dir / "locked");
+  const AppendOnly frame(dir / "frames/frame-000001.png");
+  // A sticky directory, as /tmp is, with a file that another user lets everyone write but that
+  // only its owner may replace; the run is made by a third user.
+  std::filesystem::create_directory(dir / "sticky");
+  ::chmod((dir / "sticky").c_str(), 01777);
+  host_test::WriteFile(dir / "sticky/theirs.wav", "theirs");
+  ::chmod((dir / "sticky/theirs.wav").c_str(), 0666);
+  const bool other_users = ::geteuid() == 0 &&
+                           ::chown((dir / "sticky/theirs.wav").c_str(), 65533, 65533) == 0 &&
+                           std::filesystem::exists("/usr/bin/setpriv");
+  struct Case {
+    std::string what;
+    bool possible;
+    std::vector<std::string> outputs;
+    std::string said;
+    bool as_another_user = false;
+  };
+  const Case cases[] = {
+      {"an append-only file", file.set(), {"--wav", dir / "kept.wav"}, "(it is append-only)"},
+      {"a new file in an append-only directory",
+       directory.set(),
+       {"--frame-log", dir / "locked/new.jsonl"},
+       "(its directory is append-only)"},
+      {"an append-only frame of an earlier run",
+       frame.set(),
+       {"--frames", dir / "frames"},
+       "frame-000001.png\": Operation not permitted (it is append-only)"},
+      {"a directory named like a frame", true, {"--frames", dir / "folders"}, "Is a directory"},
+      {"another user's file in a sticky directory",
+       other_users,
+       {"--wav", dir / "sticky/theirs.wav"},
+       "(another user's file in a sticky directory)",
+       true},
+  };
+  const std::set<std::string> there = {"folders", "frames", "kept.wav", "locked", "sticky"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.possible) {
+      std::cerr << "skipped: " << c.what
+                << " (needs root: chattr on this file system, or a second user)\n";
+      continue;
+    }
+    // The scroller ends at once on an early key, and the end screen follows: a run that
+    // started would show it.
+    std::vector<std::string> args = {"--headless", "--no-sound-card", "--key-at", "100"};
+    args.insert(args.end(), c.outputs.begin(), c.outputs.end());
+    host_test::JobStart start;
+    if (c.as_another_user) {
+      args.insert(args.begin(),
+                  {"--reuid=65534", "--regid=65534", "--clear-groups", LATCHWORK_BINARY});
+      start.program = "/usr/bin/setpriv";
+    }
+    host_test::Job job(args, start);
+    const host_test::Ended end = job.Wait();
+    host_test::ExpectEnd(job, end, 1, c.said, dir.path(), there);
+    EXPECT_TRUE(end.standard_output.empty()) << "refused before the run";
+  }
+  EXPECT_EQ(host_test::ReadFile(dir / "kept.wav"), "mine");
+  EXPECT_EQ(host_test::Listing(dir / "locked"), std::set<std::string>{});
+  EXPECT_EQ(host_test::Listing(dir / "frames"), std::set<std::string>{"frame-000001.png"});
+  EXPECT_EQ(host_test::Listing(dir / "folders"), std::set<std::string>{"frame-000005.png"});
+  EXPECT_EQ(host_test::ReadFile(dir / "folders/frame-000005.png/notes.txt"), "mine");
+  EXPECT_EQ(host_test::Listing(dir / "sticky"), std::set<std::string>{"theirs.wav"});
+  EXPECT_EQ(host_test::ReadFile(dir / "sticky/theirs.wav"), "theirs");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "host/recordings/frame_pictures.h"
+#include "host/recordings/output_plan.h"
+#include "host/recordings/recordings.h"
 #include "host/recordings/video_export.h"
 #include "job.h"
 
@@ -133,7 +135,7 @@ TEST(RunEnd, AReaderOfStandardOutputThatGoesAwayFailsOnlyAnOutputWrittenThere) {
       {"the frame log",
        {"--stop-after-frames", "20", "--wav", dir / "run.wav", "--frame-log", standard_output},
        1,
-       "cannot write " + standard_output + ": Broken pipe",
+       "cannot write \"" + standard_output + "\": Broken pipe",
        {}},
   };
   for (const Case& c : cases) {
@@ -210,6 +212,50 @@ TEST(RunEnd, AFramesDirectoryHoldsExactlyTheFramesOfTheLastRunThatEndedWell) {
   end = run({"--frames", frames, "--screenshot", "3:" + frames + "/frame-000003.png"}, 0ms);
   EXPECT_EQ(end.exit_code, 2);
   EXPECT_NE(end.standard_error.find("--screenshot"), std::string::npos) << end.standard_error;
+}
+
+// A signal that lands after the run's last look at the stop switch, before the renames, is not
+// lost: the renames look once more, with the signals held, and publish nothing.
+TEST(RunEnd, ASignalJustBeforeThePublicationKeepsEverythingUnpublished) {
+  TempDir dir;
+  host::RecordingRequest request;
+  request.frame_log_path = dir / "run.jsonl";
+  request.wav_path = dir / "run.wav";
+  request.frames_dir = dir / "frames";
+  host::PlanRefusal refusal;
+  const auto plan = host::PlanOutputs(request, refusal);
+  ASSERT_TRUE(plan) << refusal.message;
+  host::StopSwitch stop;
+  host::Recordings recordings(stop);
+  std::string error;
+  ASSERT_TRUE(recordings.Open(*plan, request, 0, error)) << error;
+  ASSERT_TRUE(recordings.Finish(error)) << error;
+  stop.Interrupt(SIGTERM);  // as the signal handler does
+  EXPECT_FALSE(recordings.Commit(error));
+  recordings.Abandon();
+  EXPECT_EQ(Listing(dir.path()), std::set<std::string>{});
+}
+
+// A frames directory moved away while the run writes into it: the run fails at its next frame,
+// and the hidden directory of frames under way goes, from wherever the directory went.
+TEST(RunEnd, AFramesDirectoryMovedAwayDuringTheRunTakesNothingOfItWithIt) {
+  TempDir dir;
+  const std::string frames = dir / "frames";
+  std::filesystem::create_directory(frames);
+  host_test::WriteFile(frames + "/notes.txt", "mine");
+  Job job({"--stop-after-frames", "3000", "--frames", frames});
+  // Frames under way, in the hidden directory.
+  ASSERT_TRUE(WaitUntil([&] {
+    for (const std::string& name : Listing(frames)) {
+      if (name.starts_with(".") && !Listing(frames + "/" + name).empty()) return true;
+    }
+    return job.HasEnded();
+  }));
+  ASSERT_FALSE(job.HasEnded());
+  std::filesystem::rename(frames, dir / "moved");
+  const Ended end = job.Wait();
+  host_test::ExpectEnd(job, end, 1, "No such file or directory", dir.path(), {"moved"});
+  EXPECT_EQ(Listing(dir / "moved"), std::set<std::string>{"notes.txt"});
 }
 
 }  // namespace

@@ -235,7 +235,7 @@ TEST(Viewer, EscapeStopsTheRunKeepsAValidWavAndSaysSo) {
       host_test::WaitUntil([&] { return host_test::BytesWritten(dir.path(), "run.wav") > 0; }));
   Press("Escape");
   const Ended end = job.Wait();
-  host_test::ExpectEnd(job, end, 0, "kept " + (dir / "run.wav"), dir.path(), {"run.wav"});
+  host_test::ExpectEnd(job, end, 0, "kept \"" + (dir / "run.wav") + "\"", dir.path(), {"run.wav"});
   EXPECT_EQ(host_test::LatchworkLines(end.standard_error), 1) << end.standard_error;
   EXPECT_GT(ValidWavSeconds(dir / "run.wav"), 0.5);
 }

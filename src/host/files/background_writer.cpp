@@ -12,9 +12,7 @@ BackgroundWriter::BackgroundWriter(FILE* stream, std::size_t chunk_bytes)
   filling_.reserve(chunk_bytes_);
   thread_ = std::thread([this] {
     // The stop signals are the main thread's to take.
-    sigset_t held;
-    sigemptyset(&held);
-    for (int s : kStopSignals) sigaddset(&held, s);
+    const sigset_t held = StopSignalSet();
     pthread_sigmask(SIG_BLOCK, &held, nullptr);
     Drain();
   });

@@ -1,6 +1,7 @@
 // What an output path names, found out before anything is made: a file to be written under a
-// temporary name and renamed over it, or a stream (a pipe, a terminal, a device, a socket) to be
-// written to as it is. Symbolic links are followed to the file they name; the link stays.
+// temporary name and renamed over it, or a stream (a pipe, a terminal, a device, a socket, or a
+// descriptor this process was given) to be written to as it is. Symbolic links are followed to
+// the file they name; the link stays.
 #pragma once
 
 #include <sys/types.h>
@@ -21,6 +22,12 @@ struct OutputTarget {
   std::string real_path;
   // Equal for two paths that name the same file.
   std::string identity;
+  // kStream: the descriptor of this process that the path names (/dev/stdout, /dev/fd/N,
+  // /proc/self/fd/N), written through as the shell opened it, whatever it is; -1 for a stream
+  // that is opened by its path.
+  int own_descriptor = -1;
+  // A character device (/dev/null, a terminal): two outputs may both write to it.
+  bool shared_device = false;
   // kFile: the permission bits and owner the finished file gets: those of the file it replaces.
   mode_t mode = 0644;
   std::optional<uid_t> owner;
@@ -28,7 +35,9 @@ struct OutputTarget {
 };
 
 // Null, with one line saying why in `error`, for a path that names no writable file or stream:
-// a directory, a block device, a file in a directory that is missing or read-only.
+// a directory, a block device, a file in a directory that is missing or read-only, a file that
+// the final rename could not replace (append-only, immutable, another user's in a sticky
+// directory), a path whose full form cannot be found, this program itself.
 std::optional<OutputTarget> ResolveOutput(const std::string& option, const std::string& path,
                                           std::string& error);
 
@@ -42,6 +51,11 @@ struct DirectoryTarget {
 
 std::optional<DirectoryTarget> ResolveOutputDirectory(const std::string& option,
                                                       const std::string& path, std::string& error);
+
+// Null when `name` in the directory `dir` (which exists) can be replaced by a rename, else why
+// not: something that is not a file, a file flagged append-only or immutable, another user's file
+// in a sticky directory.
+std::optional<std::string> WhyNotReplaceable(const std::string& dir, const std::string& name);
 
 // The directory part of a path ("." for a bare file name) and the name after the last slash.
 std::string DirectoryOf(const std::string& path);

@@ -11,8 +11,8 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
-#include <vector>
 
+#include "host/files/quoted_path.h"
 #include "host/files/watched_write.h"
 
 namespace host {
@@ -26,39 +26,7 @@ constexpr std::size_t kStreamBufferBytes = 64 << 10;
 constexpr auto kReaderPoll = std::chrono::milliseconds(10);
 
 std::string CannotWrite(const std::string& path, int error_number) {
-  return "cannot write " + path + ": " + std::strerror(error_number);
-}
-
-// What a stream's FILE writes through.
-struct StreamCookie {
-  int fd;
-  const StopSwitch* stop;
-  int error_number = 0;
-};
-
-ssize_t WriteStream(void* cookie, const char* data, std::size_t size) {
-  auto* c = static_cast<StreamCookie*>(cookie);
-  const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(data), size);
-  if (!WriteWatched(c->fd, bytes, [c] { return c->stop != nullptr && c->stop->abandoned(); })) {
-    if (c->error_number == 0) c->error_number = errno;
-    return -1;
-  }
-  return static_cast<ssize_t>(size);
-}
-
-int CloseStream(void* cookie) {
-  auto* c = static_cast<StreamCookie*>(cookie);
-  const int result = ::close(c->fd);
-  delete c;
-  return result;
-}
-
-// The process's own standard output or error, when `target` names one of them.
-int OwnDescriptorFor(const OutputTarget& target) {
-  for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
-    if (IdentityOfDescriptor(fd) == target.identity) return fd;
-  }
-  return -1;
+  return "cannot write " + QuotedPath(path) + ": " + std::strerror(error_number);
 }
 
 int ConnectToSocket(const std::string& path) {
@@ -80,19 +48,17 @@ int ConnectToSocket(const std::string& path) {
   return fd;
 }
 
-// Opens a stream for writing. A named pipe without a reader is waited for in short polls, so
-// the wait ends with the run.
+// Opens a stream for writing: a descriptor we were given is taken as it is (a copy of it, which
+// shares its offset and its flags); anything else is opened by its path, and a named pipe
+// without a reader is waited for in short polls, so the wait ends with the run.
 int OpenStream(const OutputTarget& target, const StopSwitch* stop) {
+  if (target.own_descriptor >= 0) return ::fcntl(target.own_descriptor, F_DUPFD_CLOEXEC, 0);
   for (;;) {
     const int fd = ::open(target.path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd >= 0) return fd;
     if (errno != ENXIO) return -1;
     struct stat st {};
     if (::stat(target.path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
-      // A socket is connected to, unless it is one this process already writes to (its own
-      // standard output under /dev/stdout), which is shared.
-      const int own = OwnDescriptorFor(target);
-      if (own >= 0) return ::fcntl(own, F_DUPFD_CLOEXEC, 0);
       return ConnectToSocket(target.path);
     }
     if (stop != nullptr && stop->abandoned()) {
@@ -103,8 +69,7 @@ int OpenStream(const OutputTarget& target, const StopSwitch* stop) {
   }
 }
 
-// A file made private by mkstemp gets the bits (and, where allowed, the owner) of the file it
-// replaces.
+// A file made private gets the bits (and, where allowed, the owner) of the file it replaces.
 void TakeOverRights(int fd, const OutputTarget& target) {
   if (target.owner && target.group) {
     if (::fchown(fd, *target.owner, *target.group) != 0) {
@@ -116,42 +81,89 @@ void TakeOverRights(int fd, const OutputTarget& target) {
 
 }  // namespace
 
+// The FILE's own errors say only that something failed; the first error a write met is kept
+// here, since later writes and the close say less (a full disk's ENOSPC becomes EIO).
+struct PendingFile::Sink {
+  int fd;
+  const StopSwitch* stop;  // streams only: a write gives up once the run is abandoned
+  int error_number = 0;
+
+  void Failed(int why) {
+    if (error_number == 0) error_number = why;
+  }
+  static ssize_t WriteFile(void* cookie, const char* data, std::size_t size) {
+    auto* sink = static_cast<Sink*>(cookie);
+    std::size_t done = 0;
+    while (done < size) {
+      const ssize_t n = ::write(sink->fd, data + done, size - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        sink->Failed(n < 0 ? errno : EIO);
+        break;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+  }
+  static ssize_t WriteStream(void* cookie, const char* data, std::size_t size) {
+    auto* sink = static_cast<Sink*>(cookie);
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(data), size);
+    std::size_t done = 0;
+    const auto give_up = [sink] { return sink->stop != nullptr && sink->stop->abandoned(); };
+    if (!WriteWatched(sink->fd, bytes, give_up, &done)) sink->Failed(errno);
+    return static_cast<ssize_t>(done);
+  }
+  static int Seek(void* cookie, off64_t* offset, int whence) {
+    auto* sink = static_cast<Sink*>(cookie);
+    const off64_t at = ::lseek64(sink->fd, *offset, whence);
+    if (at < 0) return -1;
+    *offset = at;
+    return 0;
+  }
+  static int Close(void* cookie) {
+    auto* sink = static_cast<Sink*>(cookie);
+    const int result = ::close(sink->fd);
+    if (result != 0) sink->Failed(errno);
+    return result;
+  }
+};
+
 std::unique_ptr<PendingFile> PendingFile::Open(const OutputTarget& target, const StopSwitch* stop,
                                                std::string& error) {
+  std::shared_ptr<const HeldDirectory> directory;
+  std::string temporary_name;
+  int fd = -1;
   if (target.kind == TargetKind::kStream) {
-    const int fd = OpenStream(target, stop);
+    fd = OpenStream(target, stop);
     if (fd < 0) {
       error = CannotWrite(target.path, errno);
       return nullptr;
     }
-    auto* cookie = new StreamCookie{fd, stop};
-    FILE* stream = ::fopencookie(cookie, "w", {nullptr, WriteStream, nullptr, CloseStream});
-    if (stream == nullptr) {
+  } else {
+    directory = HeldDirectory::Open(DirectoryOf(target.real_path));
+    fd = directory ? directory->CreateHiddenFile(BaseOf(target.real_path), temporary_name) : -1;
+    if (fd < 0) {
       error = CannotWrite(target.path, errno);
-      delete cookie;
-      ::close(fd);
       return nullptr;
     }
-    return std::unique_ptr<PendingFile>(
-        new PendingFile(target, {}, fd, stream, &cookie->error_number));
+    TakeOverRights(fd, target);
   }
-  std::string pattern = DirectoryOf(target.real_path) + "/." + BaseOf(target.real_path) + ".XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) {
-    error = CannotWrite(target.path, errno);
-    return nullptr;
-  }
-  TakeOverRights(fd, target);
-  FILE* stream = ::fdopen(fd, "wb");
+  auto* sink = new Sink{fd, target.kind == TargetKind::kStream ? stop : nullptr};
+  const cookie_io_functions_t functions =
+      target.kind == TargetKind::kStream
+          ? cookie_io_functions_t{nullptr, Sink::WriteStream, nullptr, Sink::Close}
+          : cookie_io_functions_t{nullptr, Sink::WriteFile, Sink::Seek, Sink::Close};
+  FILE* stream = ::fopencookie(sink, "w", functions);
   if (stream == nullptr) {
     error = CannotWrite(target.path, errno);
     ::close(fd);
-    ::unlink(name.data());
+    delete sink;
+    if (directory) directory->Remove(temporary_name);
     return nullptr;
   }
-  return std::unique_ptr<PendingFile>(new PendingFile(target, name.data(), -1, stream, nullptr));
+  return std::unique_ptr<PendingFile>(
+      new PendingFile(target, std::move(directory), std::move(temporary_name),
+                      target.kind == TargetKind::kStream ? fd : -1, stream, sink));
 }
 
 std::unique_ptr<PendingFile> PendingFile::Create(const std::string& path, std::string& error) {
@@ -159,13 +171,15 @@ std::unique_ptr<PendingFile> PendingFile::Create(const std::string& path, std::s
   return target ? Open(*target, nullptr, error) : nullptr;
 }
 
-PendingFile::PendingFile(OutputTarget target, std::string temporary_path, int stream_fd,
-                         FILE* stream, const int* stream_error)
+PendingFile::PendingFile(OutputTarget target, std::shared_ptr<const HeldDirectory> directory,
+                         std::string temporary_name, int stream_fd, FILE* stream, const Sink* sink)
     : target_(std::move(target)),
-      temporary_path_(std::move(temporary_path)),
+      directory_(std::move(directory)),
+      temporary_name_(std::move(temporary_name)),
       stream_fd_(stream_fd),
       stream_(stream),
-      stream_error_(stream_error) {
+      sink_(sink) {
+  if (directory_) temporary_path_ = DirectoryOf(target_.real_path) + "/" + temporary_name_;
   const std::size_t size = is_stream() ? kStreamBufferBytes : kFileBufferBytes;
   buffer_.reset(new char[size]);
   std::setvbuf(stream_, buffer_.get(), _IOFBF, size);
@@ -176,24 +190,26 @@ PendingFile::~PendingFile() {
     // Abandoned: what is still buffered is not worth a wait on a stalled reader.
     __fpurge(stream_);
     std::fclose(stream_);
+    delete sink_;
   }
-  if (!staged_ && !temporary_path_.empty()) ::unlink(temporary_path_.c_str());
+  if (!staged_ && directory_) directory_->Remove(temporary_name_);
 }
 
 bool PendingFile::Close(std::string& error) {
   if (stream_ == nullptr) return true;
   errno = 0;
   const bool flushed = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
-  int flush_error = errno;
-  if (stream_error_ != nullptr && *stream_error_ != 0) flush_error = *stream_error_;
+  const int flush_error = errno;
   const int close_result = std::fclose(stream_);
   const int close_error = errno;
+  const int first_error = sink_->error_number;
+  delete sink_;
+  sink_ = nullptr;
   stream_ = nullptr;
   buffer_.reset();
   stream_fd_ = -1;
-  stream_error_ = nullptr;
-  if (!flushed || close_result != 0) {
-    const int why = !flushed ? flush_error : close_error;
+  if (!flushed || close_result != 0 || first_error != 0) {
+    int why = first_error != 0 ? first_error : !flushed ? flush_error : close_error;
     error = CannotWrite(target_.path, why != 0 ? why : EIO);
     return false;
   }
@@ -202,7 +218,7 @@ bool PendingFile::Close(std::string& error) {
 
 void PendingFile::Stage(Publication& publication) {
   if (is_stream() || staged_) return;
-  publication.Rename(temporary_path_, target_.real_path);
+  publication.Rename({directory_, temporary_name_}, target_.real_path);
   staged_ = true;
 }
 
@@ -211,22 +227,6 @@ bool PendingFile::Commit(std::string& error) {
   Publication publication;
   Stage(publication);
   return publication.Publish(error);
-}
-
-bool MakeDirectories(const std::string& dir, std::string& error) {
-  struct stat st {};
-  if (::stat(dir.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return true;
-    error = "cannot create directory " + dir + ": " + std::strerror(ENOTDIR);
-    return false;
-  }
-  const std::string parent = DirectoryOf(dir);
-  if (parent != dir && !MakeDirectories(parent, error)) return false;
-  if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
-    error = "cannot create directory " + dir + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace host

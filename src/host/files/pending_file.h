@@ -3,8 +3,8 @@
 //
 // One output file on its way. A file is written under a temporary name beside the file it will
 // replace (so nothing half written ever carries the name asked for) and handed to a Publication
-// when complete; a stream (a pipe, a terminal, a device) is written to as it is, with writes that
-// never keep a stop waiting.
+// when complete; a stream (a pipe, a terminal, a device, a descriptor we were given) is written
+// to as it is, with writes that never keep a stop waiting.
 #pragma once
 
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "host/core/stop_switch.h"
+#include "host/files/held_directory.h"
 #include "host/files/output_target.h"
 #include "host/files/publication.h"
 
@@ -36,7 +37,8 @@ class PendingFile {
   const std::string& temporary_path() const { return temporary_path_; }
   int stream_descriptor() const { return stream_fd_; }
 
-  // Writes out and closes: the output is complete (a file does not yet carry its name).
+  // Writes out and closes: the output is complete (a file does not yet carry its name). A
+  // failure names the first error any write met, which is what the disk or the reader said.
   bool Close(std::string& error);
   // Hands the temporary file to `publication`, which gives it its name or removes it.
   void Stage(Publication& publication);
@@ -44,20 +46,22 @@ class PendingFile {
   bool Commit(std::string& error);
 
  private:
-  PendingFile(OutputTarget target, std::string temporary_path, int stream_fd, FILE* stream,
-              const int* stream_error);
+  // What the FILE writes through: the descriptor, and the first error met on it.
+  struct Sink;
+
+  PendingFile(OutputTarget target, std::shared_ptr<const HeldDirectory> directory,
+              std::string temporary_name, int stream_fd, FILE* stream, const Sink* sink);
 
   OutputTarget target_;
+  // kFile: the directory the temporary file lies in, and its name there.
+  std::shared_ptr<const HeldDirectory> directory_;
+  std::string temporary_name_;
   std::string temporary_path_;
   int stream_fd_;
   FILE* stream_;
-  // A stream's first failed write, which is what its reader (or device) said.
-  const int* stream_error_;
+  const Sink* sink_;
   std::unique_ptr<char[]> buffer_;
   bool staged_ = false;
 };
-
-// Creates a directory and its missing parents; on failure says why in `error`.
-bool MakeDirectories(const std::string& dir, std::string& error);
 
 }  // namespace host

@@ -3,10 +3,20 @@
 // does and every file they replaced is back as it was.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "host/files/held_directory.h"
+
 namespace host {
+
+// A temporary file by its name in the directory it was made in, found there wherever the
+// directory has been moved.
+struct HeldName {
+  std::shared_ptr<const HeldDirectory> directory;
+  std::string name;
+};
 
 class Publication {
  public:
@@ -16,8 +26,8 @@ class Publication {
   Publication(const Publication&) = delete;
   Publication& operator=(const Publication&) = delete;
 
-  // `temporary` (a finished file, in the same directory as `target`) is to become `target`.
-  void Rename(std::string temporary, std::string target);
+  // `temporary` (a finished file, on the same file system as `target`) is to become `target`.
+  void Rename(HeldName temporary, std::string target);
   // `stale` is to disappear once every rename has been made.
   void Remove(std::string stale);
 
@@ -28,7 +38,7 @@ class Publication {
   // How a rename was made, which is how it is undone.
   enum class Made { kNotYet, kNew, kExchanged, kReplaced };
   struct Entry {
-    std::string temporary;
+    HeldName temporary;
     std::string target;
     Made made = Made::kNotYet;
   };

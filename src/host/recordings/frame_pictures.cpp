@@ -12,14 +12,11 @@
 #include <cstring>
 
 #include "host/files/png_writer.h"
+#include "host/files/quoted_path.h"
 
 namespace host {
 
 namespace {
-
-void RemoveMadeDirectories(const std::vector<std::string>& made) {
-  for (auto dir = made.rbegin(); dir != made.rend(); ++dir) ::rmdir(dir->c_str());
-}
 
 // A frame that replaces one of an earlier run keeps that one's permission bits.
 mode_t ModeFor(const std::string& replaced) {
@@ -39,35 +36,63 @@ int WriteWhole(int fd, std::span<const std::uint8_t> bytes) {
   return 0;
 }
 
+std::string CannotWrite(const std::string& path, const std::string& why) {
+  return "cannot write " + QuotedPath(path) + ": " + why;
+}
+
 }  // namespace
+
+FramesDirectory::Made::~Made() {
+  if (dir && !staging_name.empty()) dir->RemoveDirectory(staging_name);
+  if (kept) return;
+  for (auto d = directories.rbegin(); d != directories.rend(); ++d) ::rmdir(d->c_str());
+}
+
+std::optional<std::string> FramesDirectory::WhyNotUsable(const DirectoryTarget& target) {
+  if (!target.missing.empty()) return std::nullopt;
+  DIR* listing = ::opendir(target.real_path.c_str());
+  if (listing == nullptr) return std::nullopt;
+  std::optional<std::string> why;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (!IsFrameName(name)) continue;
+    // Every frame name in DIR is replaced or removed when the run is published.
+    if (const auto refusal = WhyNotReplaceable(target.real_path, name)) {
+      why = CannotWrite(target.path + "/" + name, *refusal);
+      break;
+    }
+  }
+  ::closedir(listing);
+  return why;
+}
 
 std::unique_ptr<FramesDirectory> FramesDirectory::Create(const DirectoryTarget& target,
                                                          int still_scale, std::string& error) {
-  std::vector<std::string> made;
+  auto made = std::make_unique<Made>();
   for (const std::string& dir : target.missing) {
     if (::mkdir(dir.c_str(), 0777) == 0) {
-      made.push_back(dir);
+      made->directories.push_back(dir);
     } else if (errno != EEXIST) {
-      error = "cannot create directory " + dir + ": " + std::strerror(errno);
-      RemoveMadeDirectories(made);
+      error = "cannot create directory " + QuotedPath(dir) + ": " + std::strerror(errno);
       return nullptr;
     }
   }
-  std::string pattern = target.real_path + "/.frames-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    error = "cannot write into " + target.path + ": " + std::strerror(errno);
-    RemoveMadeDirectories(made);
+  made->dir = HeldDirectory::Open(target.real_path);
+  if (!made->dir || !made->dir->CreateHiddenDirectory("frames", made->staging_name) ||
+      !(made->staging = HeldDirectory::Open(target.real_path + "/" + made->staging_name))) {
+    error = "cannot write into " + QuotedPath(target.path) + ": " + std::strerror(errno);
     return nullptr;
   }
   return std::unique_ptr<FramesDirectory>(
-      new FramesDirectory(target.real_path, std::move(made), pattern, still_scale));
+      new FramesDirectory(target, std::move(made), still_scale));
 }
 
-FramesDirectory::FramesDirectory(std::string dir, std::vector<std::string> made,
-                                 std::string staging, int still_scale)
-    : dir_(std::move(dir)),
+FramesDirectory::FramesDirectory(const DirectoryTarget& target, std::unique_ptr<Made> made,
+                                 int still_scale)
+    : dir_(target.real_path),
+      shown_dir_(target.path),
       made_(std::move(made)),
-      staging_(std::move(staging)),
+      staging_path_(dir_ + "/" + made_->staging_name),
       pool_(std::make_unique<FramePngPool>(
           FramePngPool::UsableProcessors(), still_scale,
           [this](const pc::FrameRecord& record, std::span<const std::uint8_t> png,
@@ -76,10 +101,8 @@ FramesDirectory::FramesDirectory(std::string dir, std::vector<std::string> made,
 FramesDirectory::~FramesDirectory() {
   pool_.reset();
   if (!staged_) {
-    for (const std::string& name : written_) ::unlink((staging_ + "/" + name).c_str());
+    for (const std::string& name : written_) made_->staging->Remove(name);
   }
-  ::rmdir(staging_.c_str());
-  if (!kept_) RemoveMadeDirectories(made_);
 }
 
 std::string FramesDirectory::FileName(std::uint64_t frame) {
@@ -106,22 +129,24 @@ void FramesDirectory::FrameDone(const pc::FrameRecord& record, std::span<const s
 bool FramesDirectory::WriteFile(const pc::FrameRecord& record, std::span<const std::uint8_t> png,
                                 std::string& error) {
   const std::string name = FileName(record.number);
-  const std::string shown = dir_ + "/" + name;
+  const std::string shown = shown_dir_ + "/" + name;
   if (!error.empty()) {
-    error = "cannot write " + shown + ": " + error;
+    error = CannotWrite(shown, error);
     return false;
   }
-  const std::string path = staging_ + "/" + name;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, ModeFor(shown));
+  // By its path, so that a DIR moved away or removed fails the run at its next frame.
+  const std::string path = staging_path_ + "/" + name;
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, ModeFor(dir_ + "/" + name));
   if (fd < 0) {
-    error = "cannot write " + shown + ": " + std::strerror(errno);
+    error = CannotWrite(shown, std::strerror(errno));
     return false;
   }
   written_.push_back(name);
   int why = WriteWhole(fd, png);
   if (::close(fd) != 0 && why == 0) why = errno;
   if (why == 0) return true;
-  error = "cannot write " + shown + ": " + std::strerror(why);
+  error = CannotWrite(shown, std::strerror(why));
   return false;
 }
 
@@ -131,7 +156,7 @@ bool FramesDirectory::Finish(std::string& error) {
 
 void FramesDirectory::Stage(Publication& publication) {
   for (const std::string& name : written_) {
-    publication.Rename(staging_ + "/" + name, dir_ + "/" + name);
+    publication.Rename({made_->staging, name}, dir_ + "/" + name);
   }
   staged_ = true;
   std::vector<std::string> ours = written_;
@@ -162,11 +187,11 @@ void Screenshots::FrameDone(const pc::FrameRecord& record, std::span<const std::
   for (Shot& shot : shots_) {
     if (shot.frame != record.number || shot.taken) continue;
     std::string error;
-    if (!stills_.Write(shot.file->stream(), record, rgb, error)) {
-      error = "cannot write " + shot.file->path() + ": " + error;
-    } else {
-      shot.file->Close(error);
-    }
+    // A write that failed says why in the file's own words (a full disk), else in libpng's.
+    std::string encoder_error;
+    const bool encoded = stills_.Write(shot.file->stream(), record, rgb, encoder_error);
+    const bool closed = shot.file->Close(error);
+    if (closed && !encoded) error = CannotWrite(shot.file->path(), encoder_error);
     if (error_.empty()) error_ = error;
     shot.taken = true;
   }
@@ -176,7 +201,7 @@ bool Screenshots::Finish(std::string& error) {
   for (Shot& shot : shots_) {
     if (!shot.taken && error_.empty()) {
       error_ = "the run ended before frame " + std::to_string(shot.frame) + ": " +
-               shot.file->path() + " not written";
+               QuotedPath(shot.file->path()) + " not written";
     }
   }
   error = error_;

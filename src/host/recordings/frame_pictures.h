@@ -3,9 +3,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/files/held_directory.h"
 #include "host/files/output_target.h"
 #include "host/files/pending_file.h"
 #include "host/recordings/frame_png_pool.h"
@@ -23,8 +25,13 @@ namespace host {
 // order of the frames.
 class FramesDirectory : public pc::FrameSink, public Recording {
  public:
+  // Null when the frames can go into the directory (made or not yet), else why not, in one line:
+  // a name of a frame there already holds what the run could not replace (a directory, a file
+  // flagged append-only, another user's file in a sticky directory).
+  static std::optional<std::string> WhyNotUsable(const DirectoryTarget& target);
   // Makes the missing directories and the hidden one; null with one line in `error` on failure,
-  // with nothing left behind.
+  // with nothing left behind. Throws what the system throws when it has no thread or memory to
+  // give, after removing what it made.
   static std::unique_ptr<FramesDirectory> Create(const DirectoryTarget& target, int still_scale,
                                                  std::string& error);
   ~FramesDirectory() override;
@@ -36,21 +43,32 @@ class FramesDirectory : public pc::FrameSink, public Recording {
   void FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) override;
   bool Finish(std::string& error) override;
   void Stage(Publication& publication) override;
-  void Published() override { kept_ = true; }
+  void Published() override { made_->kept = true; }
 
  private:
-  FramesDirectory(std::string dir, std::vector<std::string> made, std::string staging,
-                  int still_scale);
+  // What Create made: the missing directories and the hidden one inside DIR, which go again
+  // unless the run's outputs are published, the hidden one found by its descriptor wherever
+  // DIR has been moved meanwhile.
+  struct Made {
+    std::vector<std::string> directories;  // outermost first
+    std::shared_ptr<const HeldDirectory> dir;
+    std::string staging_name;
+    std::shared_ptr<const HeldDirectory> staging;
+    bool kept = false;
+    ~Made();
+  };
+
+  FramesDirectory(const DirectoryTarget& target, std::unique_ptr<Made> made, int still_scale);
   // On a pool thread, one frame at a time.
   bool WriteFile(const pc::FrameRecord& record, std::span<const std::uint8_t> png,
                  std::string& error);
 
-  std::string dir_;
-  std::vector<std::string> made_;  // directories this run made, outermost first
-  std::string staging_;
-  std::vector<std::string> written_;  // file names in staging_
+  std::string dir_;        // the full path, where the frames go
+  std::string shown_dir_;  // as the user gave it, for messages
+  std::unique_ptr<Made> made_;
+  std::string staging_path_;
+  std::vector<std::string> written_;  // file names in the hidden directory
   bool staged_ = false;
-  bool kept_ = false;
   // Last, so that it is gone, and its threads with it, before anything they write to.
   std::unique_ptr<FramePngPool> pool_;
 };

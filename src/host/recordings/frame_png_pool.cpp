@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <new>
 
 #include "host/recordings/still_maker.h"
 
@@ -12,7 +13,15 @@ FramePngPool::FramePngPool(int threads, int still_scale, WriteFile write)
     : still_scale_(still_scale),
       write_(std::move(write)),
       most_held_(2 * static_cast<std::size_t>(std::max(threads, 1))) {
-  for (int i = 0; i < std::max(threads, 1); ++i) threads_.emplace_back([this] { Work(); });
+  try {
+    for (int i = 0; i < std::max(threads, 1); ++i) threads_.emplace_back([this] { Work(); });
+  } catch (...) {
+    // The system had no thread (or no memory) to give: those started are ended before the
+    // failure goes on to whoever set the pool up.
+    Stop();
+    for (std::thread& t : threads_) t.join();
+    throw;
+  }
 }
 
 FramePngPool::~FramePngPool() {
@@ -57,6 +66,18 @@ void FramePngPool::Encode(const pc::FrameRecord& record, std::span<const std::ui
 }
 
 void FramePngPool::Work() {
+  try {
+    EncodeWaitingFrames();
+  } catch (const std::bad_alloc&) {
+    std::lock_guard lock(mutex_);
+    if (!stopped_) error_ = "out of memory while encoding the frames";
+    stopped_ = true;
+    work_.notify_all();
+    room_.notify_all();
+  }
+}
+
+void FramePngPool::EncodeWaitingFrames() {
   StillMaker stills(still_scale_);
   std::unique_lock lock(mutex_);
   for (;;) {

@@ -53,7 +53,10 @@ class FramePngPool {
     std::string error;  // why it could not be encoded
   };
 
+  // A pool thread's life: frames taken and encoded until the pool closes or stops; out of
+  // memory, it stops the pool with that failure.
   void Work();
+  void EncodeWaitingFrames();
   // With the lock held: writes out the finished frames that are next in line, unless another
   // thread is already doing so.
   void WriteInOrder(std::unique_lock<std::mutex>& lock);

@@ -1,6 +1,8 @@
 #include "host/recordings/recordings.h"
 
 #include <algorithm>
+#include <new>
+#include <system_error>
 
 #include "host/files/signal_watch.h"
 
@@ -8,6 +10,21 @@ namespace host {
 
 bool Recordings::Open(const OutputPlan& plan, const RecordingRequest& o,
                       std::uint64_t expected_frames, std::string& error) {
+  bool opened = false;
+  try {
+    opened = OpenEach(plan, o, expected_frames, error);
+  } catch (const std::bad_alloc&) {
+    error = "out of memory while setting up the recordings";
+  } catch (const std::system_error& e) {
+    // What std::thread says when the system has no thread to give (ulimit -v, -u).
+    error = std::string("cannot set up the recordings: ") + e.code().message();
+  }
+  if (!opened) Abandon();
+  return opened;
+}
+
+bool Recordings::OpenEach(const OutputPlan& plan, const RecordingRequest& o,
+                          std::uint64_t expected_frames, std::string& error) {
   const auto open = [&](const std::optional<OutputTarget>& target) {
     return PendingFile::Open(*target, &stop_, error);
   };
@@ -28,11 +45,9 @@ bool Recordings::Open(const OutputPlan& plan, const RecordingRequest& o,
   opened = opened && ((plan.beam_pages.empty() && plan.beam_ranges.empty()) ||
                       (beam_views_ = BeamViewPages::Create(plan.beam_pages, plan.beam_ranges,
                                                            o.beam_views, stop_, error)));
-  opened =
-      opened && (!plan.video || (video_ = VideoExport::Start(*plan.video, o.video_format(), o.scale,
-                                                             expected_frames, stop_, error)));
-  if (!opened) Abandon();
-  return opened;
+  return opened &&
+         (!plan.video || (video_ = VideoExport::Start(*plan.video, o.video_format(), o.scale,
+                                                      expected_frames, stop_, error)));
 }
 
 void Recordings::Connect(FrameDispatch& frames, AudioFeed& audio, const SceneTimeline& scenes) {
@@ -93,6 +108,9 @@ bool Recordings::Finish(std::string& error) {
 
 bool Recordings::Commit(std::string& error) {
   const HeldSignals held;
+  // A signal that came after the last look at the switch and before the hold is seen here, and
+  // keeps the outputs from being published.
+  if (stop_.abandoned()) return false;
   Publication publication;
   for (Recording* r : All()) r->Stage(publication);
   if (!publication.Publish(error)) return false;

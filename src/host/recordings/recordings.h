@@ -30,8 +30,9 @@ class Recordings {
   // Waits on the outputs (a pipe's reader, the encoder) give up once `stop` abandons the run.
   explicit Recordings(const StopSwitch& stop) : stop_(stop) {}
 
-  // On failure nothing is left behind and `error` says why in one line. `expected_frames` (0 if
-  // not known) is how long the video's progress takes the run to be.
+  // On failure nothing is left behind and `error` says why in one line, a system that has no
+  // memory or thread to give among the failures. `expected_frames` (0 if not known) is how long
+  // the video's progress takes the run to be.
   bool Open(const OutputPlan& plan, const RecordingRequest& request, std::uint64_t expected_frames,
             std::string& error);
   void Connect(FrameDispatch& frames, AudioFeed& audio, const SceneTimeline& scenes);
@@ -43,12 +44,15 @@ class Recordings {
   bool has_video() const { return video_ != nullptr; }
   // Completes every recording; none carries its name yet. The first failure is reported.
   bool Finish(std::string& error);
-  // Gives every recording its name at once, with the stop signals held off until it is done.
+  // Gives every recording its name at once, with the stop signals held off until it is done;
+  // false without a word in `error` when the run has been abandoned meanwhile.
   bool Commit(std::string& error);
   // Drops every recording and what it wrote.
   void Abandon();
 
  private:
+  bool OpenEach(const OutputPlan& plan, const RecordingRequest& request,
+                std::uint64_t expected_frames, std::string& error);
   std::vector<Recording*> All();
 
   const StopSwitch& stop_;

@@ -1,6 +1,7 @@
 #include "host/recordings/still_maker.h"
 
 #include "host/files/pending_file.h"
+#include "host/files/quoted_path.h"
 
 namespace host {
 
@@ -17,8 +18,13 @@ bool WriteStillPng(const std::string& path, int width, int height,
                    std::span<const std::uint8_t> rgb, std::string& error) {
   auto file = PendingFile::Create(path, error);
   if (!file) return false;
-  if (!WritePng(file->stream(), {width, height, rgb, {}}, PngCompression::kFast, error)) {
-    error = "cannot write " + path + ": " + error;
+  // A write that failed says why in the file's own words (a full disk), else in libpng's.
+  std::string encoder_error;
+  const bool encoded =
+      WritePng(file->stream(), {width, height, rgb, {}}, PngCompression::kFast, encoder_error);
+  if (!file->Close(error)) return false;
+  if (!encoded) {
+    error = "cannot write " + QuotedPath(path) + ": " + encoder_error;
     return false;
   }
   return file->Commit(error);

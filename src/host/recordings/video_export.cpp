@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/files/quoted_path.h"
+
 namespace host {
 
 namespace {
@@ -156,7 +158,7 @@ VideoExport::VideoExport(std::unique_ptr<PendingFile> file, std::unique_ptr<Chil
       scaler_(VideoWidth(scale), VideoHeight(scale)),
       video_(video_fd, kVideoQueueFrames * scaler_.out_bytes(), stop),
       audio_(audio_fd, kAudioQueueBytes, stop),
-      progress_("encoding " + file_->path(), expected_frames) {}
+      progress_("encoding " + QuotedPath(file_->path()), expected_frames) {}
 
 VideoExport::~VideoExport() {
   // Abandoned: the encoder goes first, so that its half-made file goes with the pending one and
@@ -224,7 +226,7 @@ bool VideoExport::Finish(std::string& error) {
   const bool audio_read = audio_.Close();
   const auto status = encoder_->Wait([this] { return stop_.abandoned(); });
   if (!status) {
-    error = "the run was abandoned while ffmpeg finished " + file_->path();
+    error = "the run was abandoned while ffmpeg finished " + QuotedPath(file_->path());
     return false;
   }
   const std::string messages = encoder_->Messages();
@@ -233,7 +235,7 @@ bool VideoExport::Finish(std::string& error) {
   if (!wrong.empty()) {
     // ffmpeg's own lines come first, as it wrote them; its last one closes ours.
     std::fputs(messages.substr(0, messages.rfind(last_line)).c_str(), stderr);
-    error = "--video " + file_->path() + ": " + wrong + "; " +
+    error = "--video " + QuotedPath(file_->path()) + ": " + wrong + "; " +
             (last_line.empty() ? "it said nothing" : "its last line: " + last_line);
     return false;
   }

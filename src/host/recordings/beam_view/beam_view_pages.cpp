@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/files/quoted_path.h"
+
 namespace host {
 
 BeamViewPages::BeamViewPages()
@@ -31,7 +33,7 @@ std::unique_ptr<BeamViewPages> BeamViewPages::Create(const std::vector<OutputTar
       if (::mkdir(missing.c_str(), 0777) == 0) {
         made->made_.push_back(missing);
       } else if (errno != EEXIST) {
-        error = "cannot create directory " + missing + ": " + std::strerror(errno);
+        error = "cannot create directory " + QuotedPath(missing) + ": " + std::strerror(errno);
         return nullptr;
       }
     }
@@ -102,16 +104,17 @@ bool BeamViewPages::Finish(std::string& error) {
   collector_.Flush();
   for (const SinglePage& s : singles_) {
     if (!s.written && error_.empty()) {
-      error_ = "the run ended before frame " + std::to_string(s.frame) + ": " + s.file->path() +
-               " not written";
+      error_ = "the run ended before frame " + std::to_string(s.frame) + ": " +
+               QuotedPath(s.file->path()) + " not written";
     }
   }
   for (const Range& r : ranges_) {
     const BeamViewRequest& q = r.request;
     const std::uint64_t written = r.pages.size();
     if (written <= q.last - q.first && error_.empty()) {
-      error_ = "the run ended before frame " + std::to_string(q.first + written) + ": " + q.path +
-               "/" + FileName(q.first + written) + " and the pages after it not written";
+      error_ = "the run ended before frame " + std::to_string(q.first + written) + ": " +
+               QuotedPath(q.path + "/" + FileName(q.first + written)) +
+               " and the pages after it not written";
     }
   }
   error = error_;
