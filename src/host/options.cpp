@@ -146,6 +146,30 @@ std::string OneLine(std::string text) {
   return text;
 }
 
+// CLI11's words for a value missing, a value too many and a word nobody takes, said as what is
+// wrong and what is wanted; its other messages (our own checks among them) stand as they are.
+std::string InOurWords(const CLI::ParseError& e, const CLI::App& app) {
+  const std::string what = e.what();
+  if (dynamic_cast<const CLI::ExtrasError*>(&e) != nullptr) {
+    const std::string word = what.substr(what.rfind(": ") + 2);
+    return word.starts_with("-")
+               ? Quoted(word) + " is not an option of latchwork"
+               : Quoted(word) + " is not an option, nor the value of one: each takes one value";
+  }
+  const auto colon = what.find(": ");
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&e) == nullptr || colon == std::string::npos) {
+    return what;
+  }
+  const std::string name = what.substr(0, colon);
+  const CLI::Option* option = app.get_option_no_throw(name);
+  const std::string wanted = option ? option->get_type_name() : "value";
+  if (what.find(" missing") != std::string::npos) return name + " needs a value (" + wanted + ")";
+  if (const auto given = what.find("received "); given != std::string::npos) {
+    return name + " takes one value (" + wanted + "), given " + what.substr(given + 9) + " times";
+  }
+  return what;
+}
+
 ParsedCommandLine Refuse(const std::string& why) {
   ParsedCommandLine result;
   result.exit_code = kExitUsage;
@@ -334,7 +358,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   } catch (const CLI::CallForVersion& e) {
     return {std::nullopt, 0, std::string(e.what()) + "\n", {}};
   } catch (const CLI::ParseError& e) {
-    return Refuse(e.what());
+    return Refuse(InOurWords(e, app));
   }
 
   o.scale = static_cast<int>(*ParseWholeNumber(scale_text));

@@ -204,6 +204,24 @@ TEST(Options, UnusableCommandLinesExitTwoWithOneLineNamingTheOption) {
   }
 }
 
+// The parser's own words for a value missing, a value given twice and a stray word come out as
+// what is wrong and what is wanted.
+TEST(Options, ARefusalSaysWhatIsWrongAndWhatIsWanted) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--scale"}, "latchwork: --scale needs a value (N) (see --help)\n"},
+      {{"--wav", "a.wav", "--wav", "b.wav"},
+       "latchwork: --wav takes one value (FILE), given 2 times (see --help)\n"},
+      {{"--scale", "2", "3"},
+       "latchwork: \"3\" is not an option, nor the value of one: each takes one value (see "
+       "--help)\n"},
+      {{"--bogus"}, "latchwork: \"--bogus\" is not an option of latchwork (see --help)\n"},
+  };
+  for (const auto& [args, said] : cases) {
+    SCOPED_TRACE(args.front());
+    EXPECT_EQ(Parse(args).standard_error, said);
+  }
+}
+
 TEST(Options, HelpAndVersionExitZeroOnStandardOutput) {
   for (const char* flag : {"--help", "--version"}) {
     const auto parsed = Parse({flag});
