@@ -364,9 +364,13 @@ TEST(Encoder, AVideoGoesToAStreamAsItIsMade) {
     if (c.stream == Stream::kNamedPipe) ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK));
     host_test::ExpectEnd(job, end, 0, "", dir.path(),
                          {c.stream == Stream::kDevice ? "dev" : c.name});
+    // Written to, never replaced.
+    const mode_t type = c.stream == Stream::kNamedPipe ? S_IFIFO
+                        : c.stream == Stream::kDevice  ? S_IFCHR
+                                                       : S_IFLNK;
     struct stat st {};
-    ASSERT_EQ(::stat(target.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & S_IFMT, c.stream == Stream::kDevice ? S_IFCHR : S_IFIFO);
+    ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & S_IFMT, type);
     if (!reader.valid()) continue;
     const std::string video = reader.get();
     host_test::WriteFile(received / c.name, video);

@@ -90,8 +90,9 @@ std::uint64_t PipeWriter::chunks_read() const {
 bool PipeWriter::WaitUntilRead() {
   for (;;) {
     int unread = 0;
-    if (::ioctl(fd_, FIONREAD, &unread) != 0 || unread == 0) return true;
-    unread_now_ = static_cast<std::uint64_t>(unread);
+    const bool known = ::ioctl(fd_, FIONREAD, &unread) == 0;
+    unread_now_ = known ? static_cast<std::uint64_t>(unread) : 0;
+    if (!known || unread == 0) return true;
     pollfd watched{fd_, 0, 0};  // only POLLERR: the last reader closed its end
     if (::poll(&watched, 1, kWatchedPollMs) > 0 && (watched.revents & POLLERR) != 0) return false;
     if (GivingUp()) return false;

@@ -279,6 +279,7 @@ bool VideoExport::Finish(std::string& error) {
   const std::string messages = encoder_->Messages();
   const std::string last_line = encoder_->LastLine();
   if (!wrong.empty()) {
+    progress_.Erase();
     // ffmpeg's own lines come first, as it wrote them; its last one closes ours.
     std::fputs(messages.substr(0, messages.rfind(last_line)).c_str(), stderr);
     error = "--video " + file_->path() + ": " + wrong + "; " +
