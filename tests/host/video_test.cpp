@@ -102,7 +102,7 @@ TEST(VideoExport, EncodesFramesAndSoundAtTheMachinesFrameRate) {
     host::RecordingRequest o;
     o.video_path = dir / name;
     std::string error;
-    const host::StopSwitch stop;
+    host::StopSwitch stop;
     const auto target = host::ResolveOutput("--video", o.video_path, error);
     ASSERT_TRUE(target) << error;
     auto video = host::VideoExport::Start(*target, o.video_format(), 2, kFrames, stop, error);
@@ -132,7 +132,7 @@ TEST(VideoExport, AnAbandonedExportLeavesNothingBehind) {
   if (host::FindOnPath("ffmpeg").empty()) GTEST_SKIP() << "ffmpeg is not installed";
   TempDir dir;
   std::string error;
-  const host::StopSwitch stop;
+  host::StopSwitch stop;
   const auto target = host::ResolveOutput("--video", dir / "run.mkv", error);
   ASSERT_TRUE(target) << error;
   auto video = host::VideoExport::Start(*target, host::VideoFormat::kMkv, 2, 0, stop, error);

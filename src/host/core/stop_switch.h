@@ -18,6 +18,9 @@ enum class StopReason : int {
   kLastScreenClosed,
   kQuit,     // the viewer's Escape, or its window closed: what was recorded is kept
   kDropped,  // a run given up for another (a jump), nothing of it to keep
+  // An output can no longer be made (its encoder ended early): the run ends, and the output's
+  // completion says why.
+  kOutputFailed,
 };
 
 class StopSwitch {

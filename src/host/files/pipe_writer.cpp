@@ -18,7 +18,10 @@ namespace host {
 
 namespace {
 constexpr auto kQueuePoll = std::chrono::milliseconds(kWatchedPollMs);
-}
+// A chunk goes into the pipe a pipe's worth at a time, so that a watch sees the reader take a
+// large frame bit by bit.
+constexpr std::size_t kSliceBytes = 64 << 10;
+}  // namespace
 
 PipeWriter::PipeWriter(int fd, std::size_t max_queued_bytes, const StopSwitch& stop)
     : fd_(fd), max_queued_bytes_(max_queued_bytes), stop_(stop) {
@@ -52,11 +55,13 @@ void PipeWriter::Abort() {
 
 void PipeWriter::Write(std::vector<std::uint8_t> chunk) {
   std::unique_lock lock(mutex_);
-  while (!failed_ && queued_bytes_ > max_queued_bytes_) {
-    if (GivingUp()) return;
+  bool gave_up = false;
+  write_waiting_ = queued_bytes_ > max_queued_bytes_;
+  while (!failed_ && queued_bytes_ > max_queued_bytes_ && !(gave_up = GivingUp())) {
     changed_.wait_for(lock, kQueuePoll);
   }
-  if (failed_) return;
+  write_waiting_ = false;
+  if (failed_ || gave_up) return;
   queued_bytes_ += chunk.size();
   queue_.push_back(std::move(chunk));
   changed_.notify_all();
@@ -68,7 +73,9 @@ bool PipeWriter::Close() {
     closing_ = true;
     changed_.notify_all();
   }
+  close_waiting_ = true;
   if (thread_.joinable()) thread_.join();
+  close_waiting_ = false;
   return !failed_;
 }
 
@@ -83,7 +90,9 @@ std::uint64_t PipeWriter::chunks_read() const {
 bool PipeWriter::WaitUntilRead() {
   for (;;) {
     int unread = 0;
-    if (::ioctl(fd_, FIONREAD, &unread) != 0 || unread == 0) return true;
+    const bool known = ::ioctl(fd_, FIONREAD, &unread) == 0;
+    unread_now_ = known ? static_cast<std::uint64_t>(unread) : 0;
+    if (!known || unread == 0) return true;
     pollfd watched{fd_, 0, 0};  // only POLLERR: the last reader closed its end
     if (::poll(&watched, 1, kWatchedPollMs) > 0 && (watched.revents & POLLERR) != 0) return false;
     if (GivingUp()) return false;
@@ -108,12 +117,16 @@ void PipeWriter::Drain() {
       chunk = std::move(queue_.front());
       queue_.pop_front();
     }
-    std::size_t went_out = 0;
-    const bool whole = WriteWatched(
-        fd_, chunk, [this] { return GivingUp(); }, &went_out);
+    bool whole = true;
+    for (std::size_t at = 0; whole && at < chunk.size(); at += kSliceBytes) {
+      const auto slice = std::span(chunk).subspan(at, std::min(kSliceBytes, chunk.size() - at));
+      std::size_t went_out = 0;
+      whole = WriteWatched(
+          fd_, slice, [this] { return GivingUp(); }, &went_out);
+      bytes_written_ += went_out;
+    }
     std::lock_guard lock(mutex_);
     queued_bytes_ -= chunk.size();
-    bytes_written_ += went_out;
     if (whole) {
       chunk_ends_.push_back(bytes_written_);
     } else {

@@ -35,6 +35,14 @@ class PipeWriter {
   std::uint64_t chunks_read() const;
   std::uint64_t chunks_written() const { return chunk_ends_.size(); }
 
+  // What a watch on the reader looks at, from any thread. Whether the pipe has been given up
+  // (the reader went away, or it was aborted); a count that moves whenever the reader takes
+  // something from the pipe; whether the writer waits on the reader (Write for room in the
+  // queue, Close for the reader to take the rest).
+  bool failed() const { return failed_; }
+  std::uint64_t reader_progress() const { return bytes_written_ - unread_now_; }
+  bool waiting() const { return write_waiting_ || close_waiting_; }
+
  private:
   void Drain();
   bool GivingUp() const { return aborted_.load() || stop_.abandoned(); }
@@ -50,12 +58,16 @@ class PipeWriter {
   std::deque<std::vector<std::uint8_t>> queue_;
   std::size_t queued_bytes_ = 0;
   bool closing_ = false;
-  bool failed_ = false;
+  std::atomic<bool> failed_{false};
+  std::atomic<bool> write_waiting_{false};
+  std::atomic<bool> close_waiting_{false};
   // Where each chunk written ends, counted in bytes from the start; and of all those bytes, the
   // ones the reader never took (known once the pipe has been given up).
   std::vector<std::uint64_t> chunk_ends_;
-  std::uint64_t bytes_written_ = 0;
+  std::atomic<std::uint64_t> bytes_written_{0};
   std::uint64_t bytes_unread_ = 0;
+  // While the rest is waited for: what the pipe still holds.
+  std::atomic<std::uint64_t> unread_now_{0};
   std::thread thread_;
 };
 

@@ -25,6 +25,16 @@ Progress::Progress(std::string what, std::uint64_t total_frames)
       start_(std::chrono::steady_clock::now()),
       last_shown_(start_) {}
 
+Progress::~Progress() {
+  Erase();
+}
+
+void Progress::Erase() {
+  if (!shown_) return;
+  std::fputs("\r\033[K", stderr);
+  shown_ = false;
+}
+
 double Progress::WallSeconds() const {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
 }
@@ -34,6 +44,7 @@ void Progress::Update(std::uint64_t frames, pc::Nanos virtual_time) {
   const auto now = std::chrono::steady_clock::now();
   if (now - last_shown_ < kRedrawInterval) return;
   last_shown_ = now;
+  shown_ = true;
   const double wall = WallSeconds();
   const double speed = wall > 0 ? Seconds(virtual_time) / wall : 0;
   if (total_frames_ > 0) {
@@ -51,7 +62,7 @@ void Progress::Update(std::uint64_t frames, pc::Nanos virtual_time) {
 
 void Progress::Done(std::uint64_t frames, pc::Nanos virtual_time) {
   const double wall = WallSeconds();
-  if (live_) std::fputs("\r\033[K", stderr);
+  Erase();
   std::fprintf(
       stderr, "latchwork: %s: %" PRIu64 " frames, %.1f s of the run, in %.1f s (%.1fx real time)\n",
       what_.c_str(), frames, Seconds(virtual_time), wall,

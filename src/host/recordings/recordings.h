@@ -27,8 +27,9 @@ namespace host {
 
 class Recordings {
  public:
-  // Waits on the outputs (a pipe's reader, the encoder) give up once `stop` abandons the run.
-  explicit Recordings(const StopSwitch& stop) : stop_(stop) {}
+  // Waits on the outputs (a pipe's reader, the encoder) give up once `stop` abandons the run; an
+  // output that can no longer be made asks `stop` to end it.
+  explicit Recordings(StopSwitch& stop) : stop_(stop) {}
 
   // On failure nothing is left behind and `error` says why in one line, a system that has no
   // memory or thread to give among the failures. `expected_frames` (0 if not known) is how long
@@ -55,7 +56,7 @@ class Recordings {
                 std::uint64_t expected_frames, std::string& error);
   std::vector<Recording*> All();
 
-  const StopSwitch& stop_;
+  StopSwitch& stop_;
   std::unique_ptr<FrameLog> frame_log_;
   std::unique_ptr<IoTrace> io_trace_;
   std::unique_ptr<WavWriter> wav_;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/files/descriptor_error.h"
 #include "host/files/quoted_path.h"
 
 namespace host {
@@ -22,16 +23,13 @@ constexpr int kEncoderOutputFd = 5;
 constexpr std::size_t kVideoQueueFrames = 32;
 constexpr std::size_t kAudioQueueBytes = 4 << 20;
 
-// A pipe whose ends sit above the descriptors the encoder gets, so that moving them into place
-// never lands one on the other, and which no other child inherits.
+// A pipe that no other child inherits (the encoder gets its end under a number of its own).
 bool MakePipe(int& read_end, int& write_end) {
   int fds[2];
-  if (::pipe(fds) != 0) return false;
-  read_end = ::fcntl(fds[0], F_DUPFD_CLOEXEC, 10);
-  write_end = ::fcntl(fds[1], F_DUPFD_CLOEXEC, 10);
-  ::close(fds[0]);
-  ::close(fds[1]);
-  return read_end >= 0 && write_end >= 0;
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  read_end = fds[0];
+  write_end = fds[1];
+  return true;
 }
 
 std::string FormatName(VideoFormat format) {
@@ -48,7 +46,8 @@ std::string FormatName(VideoFormat format) {
 
 }  // namespace
 
-std::vector<std::string> FfmpegArguments(VideoFormat format, int scale, const std::string& output) {
+std::vector<std::string> FfmpegArguments(VideoFormat format, int scale, const std::string& output,
+                                         bool streamed) {
   const std::string size =
       std::to_string(VideoWidth(scale)) + "x" + std::to_string(VideoHeight(scale));
   const std::string rate =
@@ -107,7 +106,15 @@ std::vector<std::string> FfmpegArguments(VideoFormat format, int scale, const st
     args.insert(args.end(),
                 {"-c:v", "libx264", "-preset", "ultrafast", "-x264-params", "cabac=1", "-crf", "18",
                  "-pix_fmt", "yuv420p", "-c:a", "aac", "-aac_coder", "fast", "-b:a", "192k"});
-    if (format == VideoFormat::kMp4) args.insert(args.end(), {"-movflags", "+faststart"});
+    if (format == VideoFormat::kMp4 && !streamed) {
+      args.insert(args.end(), {"-movflags", "+faststart"});
+    } else if (format == VideoFormat::kMp4) {
+      // A file's index is written last (and moved to the front), which a stream cannot take:
+      // here an empty index comes first and each key frame begins a fragment that carries its
+      // own, with offsets from the fragment itself, as players reading a stream (and browsers'
+      // media sources) want it.
+      args.insert(args.end(), {"-movflags", "frag_keyframe+empty_moov+default_base_moof"});
+    }
   }
   args.insert(args.end(), {"-f", FormatName(format), output});
   return args;
@@ -115,18 +122,25 @@ std::vector<std::string> FfmpegArguments(VideoFormat format, int scale, const st
 
 std::unique_ptr<VideoExport> VideoExport::Start(const OutputTarget& target, VideoFormat format,
                                                 int scale, std::uint64_t expected_frames,
-                                                const StopSwitch& stop, std::string& error) {
+                                                StopSwitch& stop, std::string& error) {
   const std::string ffmpeg = FindOnPath("ffmpeg");
   if (ffmpeg.empty()) {
     error = "--video needs the ffmpeg program, and there is none on PATH (Debian package ffmpeg)";
     return nullptr;
   }
+  const auto patience = EncoderPatience(error);
+  if (!patience) return nullptr;
   auto file = PendingFile::Open(target, &stop, error);
   if (!file) return nullptr;
 
   int video_read = -1, video_write = -1, audio_read = -1, audio_write = -1;
-  if (!MakePipe(video_read, video_write) || !MakePipe(audio_read, audio_write)) {
-    error = std::string("cannot make a pipe for ffmpeg: ") + std::strerror(errno);
+  if (!MakePipe(video_read, video_write)) {
+    error = "cannot make a pipe for ffmpeg: " + WhyNoDescriptor(errno);
+    return nullptr;
+  }
+  if (!MakePipe(audio_read, audio_write)) {
+    error = "cannot make a pipe for ffmpeg: " + WhyNoDescriptor(errno);
+    for (int fd : {video_read, video_write}) ::close(fd);
     return nullptr;
   }
   std::vector<ChildProcess::Descriptor> descriptors = {{video_read, kEncoderVideoFd},
@@ -136,8 +150,8 @@ std::unique_ptr<VideoExport> VideoExport::Start(const OutputTarget& target, Vide
     descriptors.push_back({file->stream_descriptor(), kEncoderOutputFd});
     output = "pipe:" + std::to_string(kEncoderOutputFd);
   }
-  auto encoder =
-      ChildProcess::Start(ffmpeg, FfmpegArguments(format, scale, output), descriptors, error);
+  auto encoder = ChildProcess::Start(
+      ffmpeg, FfmpegArguments(format, scale, output, file->is_stream()), descriptors, error);
   ::close(video_read);
   ::close(audio_read);
   if (!encoder) {
@@ -145,24 +159,29 @@ std::unique_ptr<VideoExport> VideoExport::Start(const OutputTarget& target, Vide
     ::close(audio_write);
     return nullptr;
   }
-  return std::unique_ptr<VideoExport>(new VideoExport(
-      std::move(file), std::move(encoder), video_write, audio_write, scale, expected_frames, stop));
+  std::unique_ptr<VideoExport> video(new VideoExport(std::move(file), std::move(encoder),
+                                                     video_write, audio_write, scale,
+                                                     expected_frames, *patience, stop));
+  return video->watch_.Start(error) ? std::move(video) : nullptr;
 }
 
 VideoExport::VideoExport(std::unique_ptr<PendingFile> file, std::unique_ptr<ChildProcess> encoder,
                          int video_fd, int audio_fd, int scale, std::uint64_t expected_frames,
-                         const StopSwitch& stop)
+                         std::chrono::milliseconds patience, StopSwitch& stop)
     : file_(std::move(file)),
       stop_(stop),
       encoder_(std::move(encoder)),
+      patience_(patience),
       scaler_(VideoWidth(scale), VideoHeight(scale)),
       video_(video_fd, kVideoQueueFrames * scaler_.out_bytes(), stop),
       audio_(audio_fd, kAudioQueueBytes, stop),
+      watch_(*encoder_, {&video_, &audio_}, patience),
       progress_("encoding " + QuotedPath(file_->path()), expected_frames) {}
 
 VideoExport::~VideoExport() {
-  // Abandoned: the encoder goes first, so that its half-made file goes with the pending one and
-  // no write waits for a reader that is no longer there.
+  // Abandoned: the encoder goes first (once nothing else looks at it), so that its half-made file
+  // goes with the pending one and no write waits for a reader that is no longer there.
+  watch_.Stop();
   encoder_.reset();
   video_.Abort();
   audio_.Abort();
@@ -175,6 +194,8 @@ void VideoExport::FrameDone(const pc::FrameRecord& record, std::span<const std::
 void VideoExport::FrameDoneVersioned(const pc::FrameRecord& record,
                                      std::span<const std::uint8_t> rgb,
                                      std::span<const std::uint32_t> row_versions) {
+  EndRunIfFailing();
+  if (failure_told_) return;
   const auto picture = scaler_.Scale(record.width, record.height, rgb, row_versions);
   video_.Write({picture.begin(), picture.end()});
   ++frames_;
@@ -198,9 +219,29 @@ void VideoExport::SendAudioUntil(std::uint64_t audio_frames) {
   audio_frames_sent_ += taken / 2;
 }
 
+void VideoExport::EndRunIfFailing() {
+  if (failure_told_) return;
+  if (video_.failed() || audio_.failed() || watch_.ended() || watch_.stalled()) {
+    failure_told_ = true;
+    stop_.Request(StopReason::kOutputFailed);
+  }
+}
+
+std::string VideoExport::FramesTaken() const {
+  return std::to_string(video_.chunks_read()) + " of " + std::to_string(frames_) + " frames";
+}
+
+std::string VideoExport::WhyEnded() const {
+  if (watch_.stalled()) {
+    return "ffmpeg took no input for " + DescribeSeconds(patience_) +
+           " while the run waited on it, after " + FramesTaken() + ", and was ended";
+  }
+  return "ffmpeg did not exit within " + DescribeSeconds(patience_) +
+         " of the end of its input, and was ended";
+}
+
 std::string VideoExport::WhatWentWrong(int wait_status, bool video_read, bool audio_read) const {
-  const std::string frames =
-      std::to_string(video_.chunks_read()) + " of " + std::to_string(frames_) + " frames";
+  const std::string frames = FramesTaken();
   if (!WIFEXITED(wait_status) || WEXITSTATUS(wait_status) != 0) {
     return "ffmpeg " + DescribeEnd(wait_status) + " after " + frames;
   }
@@ -224,15 +265,22 @@ bool VideoExport::Finish(std::string& error) {
   }
   const bool video_read = video_.Close();
   const bool audio_read = audio_.Close();
-  const auto status = encoder_->Wait([this] { return stop_.abandoned(); });
-  if (!status) {
+  watch_.Stop();
+  const auto input_ended = std::chrono::steady_clock::now();
+  const auto status = encoder_->Wait([&] {
+    return stop_.abandoned() || watch_.stalled() ||
+           std::chrono::steady_clock::now() - input_ended > patience_;
+  });
+  if (!status && stop_.abandoned()) {
     error = "the run was abandoned while ffmpeg finished " + QuotedPath(file_->path());
     return false;
   }
+  if (!status) encoder_->Kill();
+  const std::string wrong = status ? WhatWentWrong(*status, video_read, audio_read) : WhyEnded();
   const std::string messages = encoder_->Messages();
   const std::string last_line = encoder_->LastLine();
-  const std::string wrong = WhatWentWrong(*status, video_read, audio_read);
   if (!wrong.empty()) {
+    progress_.Erase();
     // ffmpeg's own lines come first, as it wrote them; its last one closes ours.
     std::fputs(messages.substr(0, messages.rfind(last_line)).c_str(), stderr);
     error = "--video " + QuotedPath(file_->path()) + ": " + wrong + "; " +
