@@ -15,6 +15,7 @@
 #include "host/files/quoted_path.h"
 #include "host/files/signal_watch.h"
 #include "host/files/watched_write.h"
+#include "host/machine_probes.h"
 #include "host/recordings/output_plan.h"
 #include "host/recordings/recording_listener.h"
 #include "host/recordings/recordings.h"
@@ -34,36 +35,10 @@ void Say(const std::string& line) {
   std::fprintf(stderr, "latchwork: %s\n", line.c_str());
 }
 
-pc::MachineConfig ConfigFor(const Options& o) {
-  pc::MachineConfig config;
-  config.conventional_kb = o.memory_kb;
-  config.gus_base = o.sound_card_port;
-  return config;
-}
-
-// Loads the program into a machine of the asked size, up to its entry.
-bool ProgramLoads(const Options& o, const ProgramFactory& make_program, std::string& error) {
-  pc::Machine machine(ConfigFor(o));
-  pc::Runtime runtime(machine);
-  return runtime.Load(*make_program(), error);
-}
-
-// The least conventional memory the program loads in, found by halving: loading is quick, and
-// whether it loads grows with the size.
-std::uint32_t LeastMemoryThatLoads(Options o, const ProgramFactory& make_program) {
-  std::uint32_t fails = o.memory_kb, loads = 640;
-  std::string ignored;
-  while (loads - fails > 1) {
-    o.memory_kb = fails + (loads - fails) / 2;
-    (ProgramLoads(o, make_program, ignored) ? loads : fails) = o.memory_kb;
-  }
-  return loads;
-}
-
 // A run of the machine as the options ask for it.
 RunSettings SettingsFor(const Options& o) {
   RunSettings settings;
-  settings.machine = ConfigFor(o);
+  settings.machine = MachineConfigFor(o);
   settings.script = {o.key_at_frames, o.stop_after_frames, o.start_at};
   settings.hold_last_screen_for_a_key = o.windowed();
   if (!o.video_path.empty()) settings.hold_last_screen_for = kVideoEndHoldNs;
@@ -166,6 +141,45 @@ int ListScenes(const Options& o, const ProgramFactory& make_program, StopSwitch&
   return 0;
 }
 
+// A still or a page of a frame before the start point would never be made: refused before the
+// run, with the frame the start point lands on (found by running there unseen, if it is a scene).
+std::string FrameBeforeTheStart(const Options& o, const ProgramFactory& make_program,
+                                const StopSwitch& stop) {
+  if (!o.start_at || (o.screenshots.empty() && o.beam_views.empty())) return {};
+  std::optional<std::uint64_t> start = o.start_at->frame;
+  std::string named = "--start-at " + std::to_string(o.start_at->frame);
+  if (!o.start_at->scene.empty()) {
+    start = FrameOfStart(o, *o.start_at, make_program, stop);
+    if (!start) return {};  // the run says so itself: it never gets there
+    named = "--start-at " + o.start_at->scene + ", frame " + std::to_string(*start);
+  }
+  const auto before = [&](const std::string& option, std::uint64_t frame) {
+    return option + ": frame " + std::to_string(frame) + " is before " + named;
+  };
+  for (const Screenshot& shot : o.screenshots) {
+    if (shot.frame < *start) return before("--screenshot " + QuotedPath(shot.path), shot.frame);
+  }
+  for (const BeamViewRequest& view : o.beam_views) {
+    if (view.first < *start) return before("--beam-view " + QuotedPath(view.path), view.first);
+  }
+  return {};
+}
+
+// What a program that ran out of heap (run-time error 203) would have needed: the intro asks its
+// heap for one block, its work buffer, before its first scene, so the least memory with which it
+// reaches its second scene is the least that gives it the buffer.
+std::string OutOfMemoryLine(const Options& o, const ProgramFactory& make_program,
+                            const StopSwitch& stop) {
+  const std::uint32_t enough = LeastMemoryThatReaches(
+      o, StartPoint{std::string(driver::kSceneNames[1]), 0}, make_program, stop);
+  std::string line =
+      "the intro ran out of memory (its run-time error 203: the heap could not give "
+      "it its work buffer) with --memory " +
+      std::to_string(o.memory_kb);
+  if (enough > 0) line += "; it needs --memory " + std::to_string(enough) + " or more";
+  return line;
+}
+
 }  // namespace
 
 int RunSession(const Options& o, const ProgramFactory& make_program, const SessionHooks& hooks) {
@@ -180,6 +194,10 @@ int RunSession(const Options& o, const ProgramFactory& make_program, const Sessi
     return kExitUsage;
   }
   if (o.list_scenes) return ListScenes(o, make_program, stop);
+  if (const std::string refused = FrameBeforeTheStart(o, make_program, stop); !refused.empty()) {
+    Say(refused);
+    return kExitUsage;
+  }
   PlanRefusal refusal;
   const auto plan = PlanOutputs(o, refusal);
   if (!plan) {
@@ -229,6 +247,7 @@ int RunSession(const Options& o, const ProgramFactory& make_program, const Sessi
                             : "; kept " + QuotedPath(o.wav_path) + ", the sound so far"));
     return 0;
   }
+  if (code == pc::Runtime::kHeapOverflow) Say(OutOfMemoryLine(o, make_program, stop));
   return code;
 }
 

@@ -56,6 +56,37 @@ TEST(Refusals, TooLittleMemoryToLoadIsAnUnusableArgument) {
   EXPECT_TRUE(run.standard_output.empty());
 }
 
+// A still or a page of a frame before the start point is refused at once, with the frame the
+// start point lands on, not after a run that could never make it.
+TEST(Refusals, AFrameBeforeTheStartPointIsRefusedBeforeTheRun) {
+  TempDir dir;
+  const std::pair<std::string, std::string> cases[] = {
+      {"--start-at lens --screenshot '100:" + (dir / "x.png") + "'",
+       "--screenshot \"" + (dir / "x.png") + "\": frame 100 is before --start-at lens, frame 936"},
+      {"--start-at 200 --beam-view '10-20:" + (dir / "pages") + "'",
+       "--beam-view \"" + (dir / "pages") + "\": frame 10 is before --start-at 200"},
+  };
+  for (const auto& [arguments, said] : cases) {
+    SCOPED_TRACE(arguments);
+    const auto run = RunLatchwork(arguments);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.standard_error, "latchwork: " + said + "\n");
+    EXPECT_TRUE(run.standard_output.empty()) << "the intro did not run";
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  }
+}
+
+// The intro's own run-time error 203 stays its own (on standard output, with its exit code), and
+// a line of ours says how much memory it needs.
+TEST(Refusals, AnIntroOutOfMemorySaysHowMuchItNeeds) {
+  const auto run = RunLatchwork("--headless --memory 460");
+  EXPECT_EQ(run.exit_code, 203);
+  EXPECT_TRUE(run.standard_output.starts_with("Runtime error 203 at ")) << run.standard_output;
+  EXPECT_EQ(run.standard_error,
+            "latchwork: the intro ran out of memory (its run-time error 203: the heap could not "
+            "give it its work buffer) with --memory 460; it needs --memory 503 or more\n");
+}
+
 TEST(HeadlessRun, StandardOutputIsTheIntrosAloneWithItsLineEnds) {
   const auto run = RunLatchwork("--headless --no-sound-card");
   EXPECT_EQ(run.exit_code, 0) << run.standard_error;
