@@ -179,8 +179,8 @@ TEST(RunEnd, AFramesDirectoryHoldsExactlyTheFramesOfTheLastRunThatEndedWell) {
       job.Signal(SIGINT);
     }
     const Ended end = job.Wait();
-    EXPECT_EQ(host_test::LatchworkLines(end.standard_error), end.exit_code == 0 ? 0 : 1)
-        << end.standard_error;
+    // One line: how long the frames took, or why the run did not end well.
+    EXPECT_EQ(host_test::LatchworkLines(end.standard_error), 1) << end.standard_error;
     EXPECT_TRUE(host_test::GroupIsGone(job.pid()));
     return end;
   };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pc/clock.h"
+#include "pc/vga/vga.h"
 
 namespace host {
 
@@ -34,6 +35,26 @@ class Progress {
   bool shown_ = false;
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point last_shown_;
+};
+
+// The progress of the frames a run writes, frame by frame as the display finishes them.
+class FrameProgress : public pc::FrameSink {
+ public:
+  FrameProgress(std::string what, std::uint64_t total_frames)
+      : progress_(std::move(what), total_frames) {}
+
+  bool WantsPixels(std::uint64_t) const override { return false; }
+  void FrameDone(const pc::FrameRecord& record, std::span<const std::uint8_t>) override {
+    ++frames_;
+    last_time_ = record.time;
+    progress_.Update(frames_, last_time_);
+  }
+  void Done() { progress_.Done(frames_, last_time_); }
+
+ private:
+  Progress progress_;
+  std::uint64_t frames_ = 0;
+  pc::Nanos last_time_ = 0;
 };
 
 }  // namespace host

@@ -4,6 +4,7 @@
 #include <new>
 #include <system_error>
 
+#include "host/files/quoted_path.h"
 #include "host/files/signal_watch.h"
 
 namespace host {
@@ -33,6 +34,10 @@ bool Recordings::OpenEach(const OutputPlan& plan, const RecordingRequest& o,
       (!plan.io_trace || (io_trace_ = IoTrace::Create(open(plan.io_trace)))) &&
       (!plan.wav || (wav_ = WavWriter::Create(open(plan.wav), kAudioRateHz))) &&
       (!plan.frames || (frames_ = FramesDirectory::Create(*plan.frames, o.still_scale(), error)));
+  if (opened && plan.frames && !plan.video) {
+    frames_progress_ = std::make_unique<FrameProgress>(
+        "writing the frames into " + QuotedPath(o.frames_dir), expected_frames);
+  }
   if (opened && !plan.screenshots.empty()) {
     std::vector<Screenshots::Wanted> wanted;
     for (std::size_t i = 0; opened && i < plan.screenshots.size(); ++i) {
@@ -53,7 +58,8 @@ bool Recordings::OpenEach(const OutputPlan& plan, const RecordingRequest& o,
 void Recordings::Connect(FrameDispatch& frames, AudioFeed& audio, const SceneTimeline& scenes) {
   if (frame_log_) frame_log_->WatchScenes(&scenes);
   for (pc::FrameSink* sink : std::initializer_list<pc::FrameSink*>{
-           frame_log_.get(), frames_.get(), screenshots_.get(), video_.get()}) {
+           frame_log_.get(), frames_.get(), frames_progress_.get(), screenshots_.get(),
+           video_.get()}) {
     if (sink) frames.Add(sink);
   }
   if (wav_) audio.Add(wav_.get());
@@ -74,8 +80,8 @@ void Recordings::Started(pc::Machine& machine) {
 }
 
 void Recordings::EndWithProgram(pc::Machine& machine, FrameDispatch& frames, AudioFeed& audio) {
-  for (pc::FrameSink* sink :
-       std::initializer_list<pc::FrameSink*>{frame_log_.get(), frames_.get(), screenshots_.get()}) {
+  for (pc::FrameSink* sink : std::initializer_list<pc::FrameSink*>{
+           frame_log_.get(), frames_.get(), frames_progress_.get(), screenshots_.get()}) {
     if (sink) frames.Remove(sink);
   }
   if (wav_) audio.Remove(wav_.get());
@@ -103,7 +109,9 @@ bool Recordings::Finish(std::string& error) {
   for (Recording* r : all) {
     if (stop_.abandoned() || !r->Finish(error)) return false;
   }
-  return !stop_.abandoned();
+  if (stop_.abandoned()) return false;
+  if (frames_progress_) frames_progress_->Done();
+  return true;
 }
 
 bool Recordings::Commit(std::string& error) {
@@ -122,6 +130,7 @@ void Recordings::Abandon() {
   beam_views_.reset();
   video_.reset();
   screenshots_.reset();
+  frames_progress_.reset();
   frames_.reset();
   wav_.reset();
   io_trace_.reset();

@@ -61,6 +61,8 @@ class Recordings {
   std::unique_ptr<IoTrace> io_trace_;
   std::unique_ptr<WavWriter> wav_;
   std::unique_ptr<FramesDirectory> frames_;
+  // Without a video, whose own progress says as much, the frames say how far they have come.
+  std::unique_ptr<FrameProgress> frames_progress_;
   std::unique_ptr<Screenshots> screenshots_;
   std::unique_ptr<VideoExport> video_;
   std::unique_ptr<BeamViewPages> beam_views_;
