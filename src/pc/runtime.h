@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pc/machine.h"
+#include "pc/program_face.h"
 
 namespace pc {
 
@@ -81,7 +82,8 @@ class Runtime {
     using std::runtime_error::runtime_error;
   };
 
-  Machine& machine() { return machine_; }
+  // All the program reaches of its machine.
+  ProgramFace& face() { return machine_.face(); }
   const ProgramImage& image() const { return image_; }
 
   // Heap: whole 8-byte units, first fit. A request the heap cannot meet ends the program with

@@ -33,9 +33,8 @@ std::optional<GlyphCell> FindGlyph(std::uint8_t code) {
   return kCodeTable.cell[code];
 }
 
-void CopyBlock(pc::Machine& machine, std::uint16_t src_x, std::uint16_t src_y, std::uint16_t width,
+void CopyBlock(pc::ProgramFace& face, std::uint16_t src_x, std::uint16_t src_y, std::uint16_t width,
                std::uint16_t height, std::uint16_t dst_x, std::uint16_t dst_y) {
-  pc::Memory& mem = machine.memory();
   const std::uint16_t src_group = src_x >> 2;
   const std::uint16_t groups = width >> 2;
   const std::uint16_t dst_group = dst_x >> 2;
@@ -47,16 +46,16 @@ void CopyBlock(pc::Machine& machine, std::uint16_t src_x, std::uint16_t src_y, s
     // One byte read fills the four latches and one byte written empties them into the four
     // planes: a glyph row of 32 pixels is 8 moves.
     for (std::uint16_t b = 0; b < groups; ++b) {
-      mem.Write8(kWindow + dst++, mem.Read8(kWindow + src++));
+      face.Write8(kWindow + dst++, face.Read8(kWindow + src++));
     }
   }
 }
 
-void DrawGlyph(pc::Machine& machine, std::uint16_t character, std::uint16_t dst_x,
+void DrawGlyph(pc::ProgramFace& face, std::uint16_t character, std::uint16_t dst_x,
                std::uint16_t dst_y) {
   const std::optional<GlyphCell> cell = FindGlyph(static_cast<std::uint8_t>(character));
   if (!cell) return;
-  CopyBlock(machine, cell->x, cell->y, kGlyphPixels, kGlyphPixels - 1, dst_x, dst_y);
+  CopyBlock(face, cell->x, cell->y, kGlyphPixels, kGlyphPixels - 1, dst_x, dst_y);
 }
 
 }  // namespace vga
