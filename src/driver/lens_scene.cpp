@@ -79,10 +79,11 @@ LensTables BuildLensTables() {
 
 void DrawLens(pc::ProgramFace& face, const LensTables& tables, std::int32_t top_left,
               std::uint16_t capture_paragraph) {
+  pc::Memory& memory = face.memory();
   // The capture is conventional RAM: a plain pointer, indexed by 16-bit offsets as the segment
   // register would have it, keeps each pixel to a table read and a byte read.
   const std::uint8_t* capture =
-      face.Ram(std::uint32_t{capture_paragraph} << 4, kSegmentBytes).data();
+      memory.Ram(std::uint32_t{capture_paragraph} << 4, kSegmentBytes).data();
   const auto base = static_cast<std::uint16_t>(top_left);
   const int top_row = TopRow(top_left);
   for (int r = 0; r < kLensSize; ++r) {
@@ -94,8 +95,8 @@ void DrawLens(pc::ProgramFace& face, const LensTables& tables, std::int32_t top_
     for (int u = kLensCentre - w; u < kLensCentre + w; u += 2) {
       const std::uint8_t left = capture[static_cast<std::uint16_t>(base + map[u])];
       const std::uint8_t right = capture[static_cast<std::uint16_t>(base + map[u + 1])];
-      face.Write16(kScreenLinear + static_cast<std::uint16_t>(row_start + u),
-                   static_cast<std::uint16_t>(left | (right << 8)));
+      memory.Write16(kScreenLinear + static_cast<std::uint16_t>(row_start + u),
+                     static_cast<std::uint16_t>(left | (right << 8)));
     }
   }
 }

@@ -26,12 +26,12 @@ void ProbeCard(SceneContext& ctx, const MusicControlData& data) {
   // One register set for all three calls: the service preserves every register, so the second
   // detection only reloads BL.
   pc::Regs regs;
-  face.Write16(data.install_word, 0);
+  face.memory().Write16(data.install_word, 0);
   regs.set_bl(kSoundInstallCheck);
   PointAt(regs, data.install_word);
   face.Int86(kSoundService, regs);
 
-  face.Write16(data.detect_word, kDetectUnanswered);
+  face.memory().Write16(data.detect_word, kDetectUnanswered);
   regs.set_bl(kSoundDetect);
   PointAt(regs, data.detect_word);
   face.Int86(kSoundService, regs);

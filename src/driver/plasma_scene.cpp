@@ -24,8 +24,9 @@ std::uint16_t NextIndex(std::uint16_t index) {
 
 // Each component falls one step a frame towards its target and never rises.
 void StepFade(SceneContext& ctx) {
-  const auto target = ctx.face.Ram(ctx.scene_palette.linear(), assets::kPaletteSize);
-  const auto shown = ctx.face.Ram(ctx.fade_palette.linear(), assets::kPaletteSize);
+  pc::Memory& memory = ctx.face.memory();
+  const auto target = memory.Ram(ctx.scene_palette.linear(), assets::kPaletteSize);
+  const auto shown = memory.Ram(ctx.fade_palette.linear(), assets::kPaletteSize);
   for (std::size_t c = 0; c < assets::kPaletteSize; ++c) {
     if (shown[c] > target[c]) --shown[c];
   }

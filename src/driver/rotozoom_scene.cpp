@@ -29,7 +29,8 @@ std::uint8_t Texel(const std::uint8_t* grid, std::uint32_t walk) {
 
 void DrawRotozoom(pc::ProgramFace& face, std::int16_t row_step, std::int16_t col_step,
                   pc::FarPtr grid) {
-  const std::uint8_t* texels = face.Ram(grid.linear(), kGridBytes).data();
+  pc::Memory& memory = face.memory();
+  const std::uint8_t* texels = memory.Ram(grid.linear(), kGridBytes).data();
   // U and V travel together in one 32-bit word, U on top, so a carry out of V nudges U: that is
   // one add per pixel and no multiplication inside a row.
   const std::uint32_t step = (std::uint32_t{static_cast<std::uint16_t>(row_step)} << 16) |
@@ -44,7 +45,7 @@ void DrawRotozoom(pc::ProgramFace& face, std::int16_t row_step, std::int16_t col
       const std::uint8_t left = Texel(texels, walk);
       walk += step;
       const std::uint8_t right = Texel(texels, walk);
-      face.Write16(out, static_cast<std::uint16_t>(left | (right << 8)));
+      memory.Write16(out, static_cast<std::uint16_t>(left | (right << 8)));
     }
     // The row starts are two separate words: nothing carries from V into U here.
     row_u = static_cast<std::uint16_t>(row_u + col_step);

@@ -32,7 +32,7 @@ constexpr std::uint16_t kPaletteBytes = 768;
 class Scroller {
  public:
   explicit Scroller(SceneContext& ctx)
-      : ctx_(ctx), vga_(ctx.vga), screen_(ctx.vga), face_(ctx.face) {}
+      : ctx_(ctx), vga_(ctx.vga), screen_(ctx.vga), mem_(ctx.face.memory()) {}
 
   void Run() {
     SetUp();
@@ -68,7 +68,7 @@ class Scroller {
     std::uint32_t from = picture.linear();
     for (std::uint16_t y = 0; y < kPictureHeight; ++y) {
       for (std::uint16_t x = left; x < left + kPictureWidth; ++x) {
-        screen_.PutPixelX(x, y, face_.Read8(from++));
+        screen_.PutPixelX(x, y, mem_.Read8(from++));
       }
     }
   }
@@ -111,7 +111,7 @@ class Scroller {
     vga_.WaitBlank();
     screen_.SetDisplayStart(scroll_x_, shown_row);
     screen_.LatchCopyOn();
-    current_character_ = face_.Read8(ctx_.catalogue.ScrollText() + text_position_);
+    current_character_ = mem_.Read8(ctx_.catalogue.ScrollText() + text_position_);
     ++text_position_;
     if (text_position_ > assets::kScrollTextLength) text_position_ = kTextEnd;
     vga::DrawGlyph(ctx_.face, current_character_, scroll_x_ + kWindowPixels, shown_row);
@@ -121,11 +121,11 @@ class Scroller {
   }
 
   bool KeyWaiting() const {
-    return face_.Read16(pc::Bios::kKeyboardHead) != face_.Read16(pc::Bios::kKeyboardTail);
+    return mem_.Read16(pc::Bios::kKeyboardHead) != mem_.Read16(pc::Bios::kKeyboardTail);
   }
 
   void DiscardKeys() {
-    face_.Write16(pc::Bios::kKeyboardHead, face_.Read16(pc::Bios::kKeyboardTail));
+    mem_.Write16(pc::Bios::kKeyboardHead, mem_.Read16(pc::Bios::kKeyboardTail));
   }
 
   void Closing() {
@@ -157,8 +157,8 @@ class Scroller {
       for (std::uint32_t entry = 0; entry < kPaletteEntries; ++entry) {
         for (std::uint32_t component : kFadeOrder) {
           const std::uint32_t at = palette + entry * 3 + component;
-          const std::uint8_t value = face_.Read8(at);
-          if (value > 0) face_.Write8(at, static_cast<std::uint8_t>(value - 1));
+          const std::uint8_t value = mem_.Read8(at);
+          if (value > 0) mem_.Write8(at, static_cast<std::uint8_t>(value - 1));
         }
       }
       vga_.WaitRetraceEnd();
@@ -169,7 +169,7 @@ class Scroller {
   SceneContext& ctx_;
   vga::VgaLayer& vga_;
   vga::Unchained screen_;
-  pc::ProgramFace& face_;
+  pc::Memory& mem_;
 
   // The program's data starts at zero; only the row flag is set before the scroll.
   std::uint16_t scroll_x_ = 0;

@@ -135,13 +135,13 @@ class Machine {
   std::unique_ptr<Vga> vga_;
   std::unique_ptr<VideoBios> video_bios_;
   std::unique_ptr<Gf1> gus_;
-  std::unique_ptr<ProgramFace> face_;
   IoTraceSink* tracer_ = nullptr;
   ProgramMarkSink* marks_ = nullptr;
   bool leaping_ = true;
   // Counts the hardware interrupts taken, so that a wait loop can tell whether a handler ran
   // (and may have changed what the port answers) since its last read.
   std::uint64_t interrupts_taken_ = 0;
+  std::unique_ptr<ProgramFace> face_;
 };
 
 }  // namespace pc

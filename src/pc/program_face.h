@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string_view>
 #include <utility>
 
@@ -19,7 +18,7 @@ namespace pc {
 
 class ProgramFace {
  public:
-  explicit ProgramFace(Machine& machine) : machine_(machine), memory_(machine.memory()) {}
+  explicit ProgramFace(Machine& machine) : machine_(machine) {}
   ProgramFace(const ProgramFace&) = delete;
   ProgramFace& operator=(const ProgramFace&) = delete;
 
@@ -35,29 +34,10 @@ class ProgramFace {
     return machine_.In8Until(port, mask, expected);
   }
 
-  // The address space, by linear address or segment:offset. A chained store into the VGA's
-  // window takes the card's shortcut here as it would on Memory.
-  std::uint8_t Read8(std::uint32_t a) const { return memory_.Read8(a); }
-  std::uint16_t Read16(std::uint32_t a) const { return memory_.Read16(a); }
-  std::uint32_t Read32(std::uint32_t a) const { return memory_.Read32(a); }
-  void Write8(std::uint32_t a, std::uint8_t v) { memory_.Write8(a, v); }
-  void Write16(std::uint32_t a, std::uint16_t v) { memory_.Write16(a, v); }
-  void Write32(std::uint32_t a, std::uint32_t v) { memory_.Write32(a, v); }
-  std::uint8_t Read8(FarPtr p) const { return memory_.Read8(p); }
-  std::uint16_t Read16(FarPtr p) const { return memory_.Read16(p); }
-  std::uint32_t Read32(FarPtr p) const { return memory_.Read32(p); }
-  void Write8(FarPtr p, std::uint8_t v) { memory_.Write8(p, v); }
-  void Write16(FarPtr p, std::uint16_t v) { memory_.Write16(p, v); }
-  void Write32(FarPtr p, std::uint32_t v) { memory_.Write32(p, v); }
-  void Copy(FarPtr to, FarPtr from, std::uint32_t bytes) { memory_.Copy(to, from, bytes); }
-  void ReadBytes(std::uint32_t linear, std::span<std::uint8_t> bytes) const {
-    memory_.ReadBytes(linear, bytes);
-  }
-  // The program's own conventional memory as plain bytes, for kernels that index a buffer as a
-  // segment register would; the range must lie inside conventional memory.
-  std::span<std::uint8_t> Ram(std::uint32_t linear, std::uint32_t bytes) {
-    return memory_.Ram(linear, bytes);
-  }
+  // The address space, by linear address or segment:offset: conventional RAM, the VGA's window
+  // (a chained store takes the card's shortcut) and the ROM. A pixel loop holds the Memory, not
+  // the face: through the face, every store would first fetch the Memory from it again.
+  Memory& memory() { return machine_.memory(); }
 
   void Int86(std::uint8_t vector, Regs& regs) { machine_.Int86(vector, regs); }
   void Cli() { machine_.Cli(); }
@@ -73,8 +53,6 @@ class ProgramFace {
 
  private:
   Machine& machine_;
-  // The machine's own, held here as well so that a memory access is one step from the face.
-  Memory& memory_;
 };
 
 }  // namespace pc

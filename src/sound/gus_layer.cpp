@@ -180,9 +180,10 @@ void GusLayer::GusUpload(pc::FarPtr from, std::uint32_t dram_address, std::uint1
   std::uint8_t high = static_cast<std::uint8_t>(dram_address >> 16);
   std::uint16_t low = static_cast<std::uint16_t>(dram_address);
   WriteByte(kDramAddressHighReg, high);
+  pc::Memory& memory = face_.memory();
   for (std::uint16_t i = 0; i < count; ++i) {
     WriteWord(kDramAddressLowReg, low);
-    face_.Out8(ports_.dram_data, face_.Read8(from + i));
+    face_.Out8(ports_.dram_data, memory.Read8(from + i));
     if (low == 0xFFFF) {
       low = 0;
       WriteByte(kDramAddressHighReg, ++high);

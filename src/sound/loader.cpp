@@ -22,10 +22,10 @@ std::uint16_t WordsToBytes(std::uint16_t words) {
 
 }  // namespace
 
-std::string FieldToString(const pc::ProgramFace& face, pc::FarPtr from, std::uint8_t length) {
+std::string FieldToString(const pc::Memory& memory, pc::FarPtr from, std::uint8_t length) {
   std::string text;
   for (std::uint8_t i = 0; i < length; ++i) {
-    const char c = static_cast<char>(face.Read8(from + i));
+    const char c = static_cast<char>(memory.Read8(from + i));
     if (c == '\0') break;
     text.push_back(c);
   }
@@ -45,7 +45,7 @@ void Loader::LoadModule(std::string_view) {
   ClearChannelVoices(song_);
 
   std::array<std::uint8_t, kHeaderSize> header;
-  face_.ReadBytes(module_.song.linear(), header);
+  face_.memory().ReadBytes(module_.song.linear(), header);
   song_.SongLength = SongLength(header);
   const auto order = OrderTable(header);
   std::copy(order.begin(), order.end(), song_.OrderTable.begin());
@@ -86,7 +86,7 @@ void Loader::CopyPatterns() {
     pattern = {*block, true};
     const std::uint32_t from =
         module_.song.linear() + kHeaderSize + std::uint32_t{kPatternBytes} * (k - 1);
-    face_.Copy(*block, pc::FarPtr::FromLinear(from), kPatternBytes);
+    face_.memory().Copy(*block, pc::FarPtr::FromLinear(from), kPatternBytes);
   }
 }
 
@@ -98,7 +98,7 @@ void Loader::PlaceSample(int n) {
   if (length <= kShortestPlacedSample) return;
   const std::optional<pc::FarPtr> buffer = DosAlloc(face_, length);
   if (!buffer) return;
-  face_.Copy(*buffer, from, length);
+  face_.memory().Copy(*buffer, from, length);
 
   // Card DRAM is taken in 16-byte steps, always moving on by at least one byte.
   song_.NextGusAddress += 16 - song_.NextGusAddress % 16;

@@ -27,7 +27,7 @@ inline constexpr std::uint32_t kShortestPlacedSample = 10;
 inline constexpr std::uint32_t kShortestLoop = 10;
 
 // `length` bytes from `from`, cut before the first zero byte.
-std::string FieldToString(const pc::ProgramFace& face, pc::FarPtr from, std::uint8_t length);
+std::string FieldToString(const pc::Memory& memory, pc::FarPtr from, std::uint8_t length);
 
 class Loader {
  public:

@@ -41,7 +41,7 @@ void SoundService::Dispatch(std::uint8_t function, pc::FarPtr es_dx) {
 }
 
 void SoundService::SoundDetect(pc::FarPtr result) {
-  face_.Write16(result, gus_.GusProbe());
+  face_.memory().Write16(result, gus_.GusProbe());
   // Reset whatever answered, or the ports as they stood when nothing did.
   gus_.GusReset();
   ClearChannelVoices(song_);
@@ -49,7 +49,7 @@ void SoundService::SoundDetect(pc::FarPtr result) {
 
 void SoundService::SoundLoadModule(pc::FarPtr name) {
   song_.Speed = kSongSpeed;
-  loader_.LoadModule(FieldToString(face_, name, kNameFieldBytes));
+  loader_.LoadModule(FieldToString(face_.memory(), name, kNameFieldBytes));
 }
 
 void SoundService::SoundRelease() {
@@ -64,7 +64,7 @@ void SoundService::SoundRelease() {
 }
 
 void SoundService::SoundInstallCheck(pc::FarPtr result) {
-  face_.Write16(result, kInstalledMark);
+  face_.memory().Write16(result, kInstalledMark);
 }
 
 }  // namespace sound

@@ -23,17 +23,18 @@ std::uint16_t NextGroup(std::uint16_t offset) {
 
 void AddLayers(pc::ProgramFace& face, std::uint16_t x1, std::uint16_t y1, std::uint16_t x2,
                std::uint16_t y2, pc::FarPtr p, pc::FarPtr q) {
+  pc::Memory& memory = face.memory();
   // The layers sit in conventional RAM: reading them through a plain pointer keeps the loop to
   // three loads, two adds and one store into the card per four pixels.
-  const std::uint8_t* wave = face.Ram(p.linear(), kScreenBytes).data();
-  const std::uint8_t* mask = face.Ram(q.linear(), kScreenBytes).data();
+  const std::uint8_t* wave = memory.Ram(p.linear(), kScreenBytes).data();
+  const std::uint8_t* mask = memory.Ram(q.linear(), kScreenBytes).data();
   std::uint16_t first = LayerOffset(x1, y1);
   std::uint16_t second = LayerOffset(x2, y2);
   std::uint16_t third = 0;
   const std::uint32_t screen = std::uint32_t{kScreenSegment} << 4;
   for (std::uint32_t out = 0; out < kScreenBytes; out += 4) {
     // One 32-bit add sums four pixels at once; the layers' values keep each byte below 256.
-    face.Write32(screen + out, Load32(wave, first) + Load32(wave, second) + Load32(mask, third));
+    memory.Write32(screen + out, Load32(wave, first) + Load32(wave, second) + Load32(mask, third));
     first = NextGroup(first);
     second = NextGroup(second);
     third = NextGroup(third);

@@ -35,6 +35,7 @@ std::optional<GlyphCell> FindGlyph(std::uint8_t code) {
 
 void CopyBlock(pc::ProgramFace& face, std::uint16_t src_x, std::uint16_t src_y, std::uint16_t width,
                std::uint16_t height, std::uint16_t dst_x, std::uint16_t dst_y) {
+  pc::Memory& mem = face.memory();
   const std::uint16_t src_group = src_x >> 2;
   const std::uint16_t groups = width >> 2;
   const std::uint16_t dst_group = dst_x >> 2;
@@ -46,7 +47,7 @@ void CopyBlock(pc::ProgramFace& face, std::uint16_t src_x, std::uint16_t src_y, 
     // One byte read fills the four latches and one byte written empties them into the four
     // planes: a glyph row of 32 pixels is 8 moves.
     for (std::uint16_t b = 0; b < groups; ++b) {
-      face.Write8(kWindow + dst++, face.Read8(kWindow + src++));
+      mem.Write8(kWindow + dst++, mem.Read8(kWindow + src++));
     }
   }
 }

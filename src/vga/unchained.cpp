@@ -35,7 +35,8 @@ void Unchained::ModifyRegister(std::uint16_t index_port, std::uint8_t index, std
 
 void Unchained::ClearPlanes() {
   OutIndexed16(kSequencerPort, kMapMaskIndex, kAllPlanes);
-  for (std::uint32_t i = 0; i < kClearedDwords; ++i) face_.Write32(kWindow + 4 * i, 0);
+  pc::Memory& mem = face_.memory();
+  for (std::uint32_t i = 0; i < kClearedDwords; ++i) mem.Write32(kWindow + 4 * i, 0);
 }
 
 void Unchained::SetWideUnchained() {
@@ -69,7 +70,7 @@ void Unchained::LatchCopyOff() {
 void Unchained::PutPixelX(std::uint16_t x, std::uint16_t y, std::uint16_t colour) {
   OutIndexed16(kSequencerPort, kMapMaskIndex, static_cast<std::uint8_t>(1u << (x & 3)));
   const auto offset = static_cast<std::uint16_t>(y * kVirtualRowBytes + (x >> 2));
-  face_.Write8(kWindow + offset, Low(colour));
+  face_.memory().Write8(kWindow + offset, Low(colour));
 }
 
 void Unchained::SetDisplayStart(std::uint16_t x, std::uint16_t y) {

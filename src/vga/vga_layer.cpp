@@ -36,9 +36,10 @@ void VgaLayer::SetTextMode() {
 }
 
 void VgaLayer::ClearScreen() {
+  pc::Memory& mem = face_.memory();
   const std::uint32_t screen = std::uint32_t{kScreenSegment} << 4;
   for (std::uint32_t offset = 0; offset < kScreenBytes; offset += 4)
-    face_.Write32(screen + offset, 0);
+    mem.Write32(screen + offset, 0);
 }
 
 void VgaLayer::SetRefresh(bool on) {

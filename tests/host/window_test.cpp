@@ -27,16 +27,18 @@ class FirstKey : public pc::Program {
   void Build(pc::ProgramImage&) override {}
   void Main(pc::Runtime& runtime) override {
     pc::ProgramFace& face = runtime.face();
+    const pc::Memory& memory = face.memory();
     // Each read is one bus cycle of machine time.
     constexpr std::uint64_t kGiveUpReads = 10 * pc::kNanosPerSecond / pc::kIoCycleNs;
     for (std::uint64_t reads = 0;
-         face.Read16(pc::Bios::kKeyboardHead) == face.Read16(pc::Bios::kKeyboardTail); ++reads) {
+         memory.Read16(pc::Bios::kKeyboardHead) == memory.Read16(pc::Bios::kKeyboardTail);
+         ++reads) {
       if (reads > kGiveUpReads) runtime.Halt(1);
       face.In8(0x3DA);
     }
-    const std::uint32_t head = 0x400 + face.Read8(pc::Bios::kKeyboardHead);
+    const std::uint32_t head = 0x400 + memory.Read8(pc::Bios::kKeyboardHead);
     char text[16];
-    std::snprintf(text, sizeof text, "%02x %02x", face.Read8(head), face.Read8(head + 1));
+    std::snprintf(text, sizeof text, "%02x %02x", memory.Read8(head), memory.Read8(head + 1));
     runtime.WriteLine(text);
   }
 };

@@ -119,9 +119,9 @@ TEST(Loader, FieldToStringCutsAtTheFirstZero) {
   };
   for (const Case& c :
        {Case{{0x41, 0x00, 0x42, 0x43}, "A"}, Case{{0x41, 0x42, 0x43, 0x44}, "ABCD"}}) {
-    pc::Machine machine;
-    machine.memory().WriteBytes(0x100, c.bytes);
-    EXPECT_EQ(sound::FieldToString(machine.face(), pc::FarPtr{0x10, 0}, 4), c.text);
+    pc::Memory memory(64 * 1024);
+    memory.WriteBytes(0x100, c.bytes);
+    EXPECT_EQ(sound::FieldToString(memory, pc::FarPtr{0x10, 0}, 4), c.text);
   }
 }
 
