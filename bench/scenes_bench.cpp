@@ -38,7 +38,7 @@ void BM_DrawRotozoom(benchmark::State& state) {
   SceneMachine m;
   std::int16_t angle = driver::kSwingStartAngle;
   for (auto _ : state) {
-    driver::DrawRotozoom(m.machine, driver::SwingRowStep(angle), 360,
+    driver::DrawRotozoom(m.machine.face(), driver::SwingRowStep(angle), 360,
                          pc::FarPtr::FromLinear(kGridLinear));
     angle = angle > 1 ? driver::NextSwingAngle(angle) : driver::kSwingStartAngle;
   }
@@ -50,7 +50,7 @@ BENCHMARK(BM_DrawRotozoom);
 void BM_AddLayers(benchmark::State& state) {
   SceneMachine m;
   for (auto _ : state) {
-    vga::AddLayers(m.machine, 75, 150, 107, 75, pc::FarPtr::FromLinear(kWaveLinear),
+    vga::AddLayers(m.machine.face(), 75, 150, 107, 75, pc::FarPtr::FromLinear(kWaveLinear),
                    pc::FarPtr::FromLinear(kMaskLinear));
   }
   state.counters["frames/s"] =
@@ -63,7 +63,7 @@ void BM_DrawLens(benchmark::State& state) {
   const driver::LensTables tables = driver::BuildLensTables();
   driver::LensPath path;
   for (auto _ : state) {
-    driver::DrawLens(m.machine, tables, path.TopLeft(), kCaptureParagraph);
+    driver::DrawLens(m.machine.face(), tables, path.TopLeft(), kCaptureParagraph);
     driver::MoveLens(path);
   }
   state.counters["frames/s"] =

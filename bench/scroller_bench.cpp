@@ -22,8 +22,8 @@ void BM_CharacterStep(benchmark::State& state) {
         for (auto _ : state) {
           ctx.sound.PlayNextRow();
           screen.LatchCopyOn();
-          vga::DrawGlyph(machine, 'W', 352, 200);
-          vga::DrawGlyph(machine, 'W', 32, 250);
+          vga::DrawGlyph(machine.face(), 'W', 352, 200);
+          vga::DrawGlyph(machine.face(), 'W', 32, 250);
           screen.LatchCopyOff();
         }
         // Port accesses are what costs the machine time; a frame has about 14,268 us of it.

@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Two code addresses in a zeroed block whose rest serves as the empty name and result word.
   const std::array<std::uint8_t, 256> zeroes{};
   const pc::FarPtr code = PlaceInDosMemory(machine, zeroes);
-  sound::SoundSystem sound(machine, runtime, module, {code, code + 1});
+  sound::SoundSystem sound(machine.face(), runtime, module, {code, code + 1});
   sound.SoundInit();
 
   Service(machine, sound::kSoundDetect, code + 128);

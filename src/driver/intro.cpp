@@ -19,12 +19,12 @@ void Intro::Build(pc::ProgramImage& image) {
 }
 
 void Intro::Main(pc::Runtime& runtime) {
-  pc::Machine& machine = runtime.machine();
+  pc::ProgramFace& face = runtime.face();
   const pc::ProgramImage& image = runtime.image();
   catalogue_.Bind(image);
 
-  vga::VgaLayer vga(machine);
-  sound::SoundSystem sound(machine, runtime,
+  vga::VgaLayer vga(face);
+  sound::SoundSystem sound(face, runtime,
                            {catalogue_.ModuleSongBlock(), catalogue_.ModuleSampleBlock()},
                            {image.Address(sound_service_code_), image.Address(tick_handler_code_)});
 
@@ -32,7 +32,7 @@ void Intro::Main(pc::Runtime& runtime) {
   vga.Init();
   sound.SoundInit();
 
-  driver::SceneContext ctx{machine,
+  driver::SceneContext ctx{face,
                            runtime,
                            vga,
                            catalogue_,

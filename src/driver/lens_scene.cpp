@@ -77,9 +77,9 @@ LensTables BuildLensTables() {
   return tables;
 }
 
-void DrawLens(pc::Machine& machine, const LensTables& tables, std::int32_t top_left,
+void DrawLens(pc::ProgramFace& face, const LensTables& tables, std::int32_t top_left,
               std::uint16_t capture_paragraph) {
-  pc::Memory& memory = machine.memory();
+  pc::Memory& memory = face.memory();
   // The capture is conventional RAM: a plain pointer, indexed by 16-bit offsets as the segment
   // register would have it, keeps each pixel to a table read and a byte read.
   const std::uint8_t* capture =
@@ -137,7 +137,7 @@ void LensScene(SceneContext& ctx, std::uint16_t capture_paragraph) {
   LensPath path;
   for (std::uint16_t frame = 0; frame < kLensFrames; ++frame) {
     ctx.vga.WaitRetraceStart();
-    DrawLens(ctx.machine, tables, path.TopLeft(), capture_paragraph);
+    DrawLens(ctx.face, tables, path.TopLeft(), capture_paragraph);
     MoveLens(path);
   }
 }

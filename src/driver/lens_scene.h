@@ -38,7 +38,7 @@ LensTables BuildLensTables();
 
 // Draws the disc with the square's top-left pixel at screen offset top_left, (y - 52) * 320 +
 // (x - 52): negative while the square reaches above the screen, and beyond 32767 near the bottom.
-void DrawLens(pc::Machine& machine, const LensTables& tables, std::int32_t top_left,
+void DrawLens(pc::ProgramFace& face, const LensTables& tables, std::int32_t top_left,
               std::uint16_t capture_paragraph);
 
 std::uint16_t NextRandom(std::uint16_t& RandomSeed);

@@ -20,20 +20,20 @@ void MainSequence(SceneContext& ctx, const MusicControlData& music) {
   StartMusic(ctx, music);
   ctx.vga.SetMode13();
 
-  ctx.machine.Mark(kRotozoomScene);
+  ctx.face.Mark(kRotozoomScene);
   RotozoomScene(ctx);
-  ctx.machine.Mark(kPlasmaScene);
+  ctx.face.Mark(kPlasmaScene);
   PlasmaScene(ctx);
 
   // The last plasma frame becomes the lens scene's background.
-  ctx.machine.Mark(kLensScene);
+  ctx.face.Mark(kLensScene);
   rt.Move(pc::FarPtr{vga::kScreenSegment, 0}, ctx.catalogue.CaptureArea(), vga::kScreenBytes);
   LensScene(ctx, ctx.catalogue.CaptureParagraph());
 
   ctx.vga.ClearScreen();
-  ctx.machine.Mark(kScrollerScene);
+  ctx.face.Mark(kScrollerScene);
   ScrollerScene(ctx);
-  ctx.machine.Mark(kEndScene);
+  ctx.face.Mark(kEndScene);
   StopMusic(ctx, music);
 
   ctx.vga.SetTextMode();

@@ -22,49 +22,49 @@ void PointAt(pc::Regs& regs, pc::FarPtr at) {
 }  // namespace
 
 void ProbeCard(SceneContext& ctx, const MusicControlData& data) {
-  pc::Machine& m = ctx.machine;
+  pc::ProgramFace& face = ctx.face;
   // One register set for all three calls: the service preserves every register, so the second
   // detection only reloads BL.
   pc::Regs regs;
-  m.memory().Write16(data.install_word, 0);
+  face.memory().Write16(data.install_word, 0);
   regs.set_bl(kSoundInstallCheck);
   PointAt(regs, data.install_word);
-  m.Int86(kSoundService, regs);
+  face.Int86(kSoundService, regs);
 
-  m.memory().Write16(data.detect_word, kDetectUnanswered);
+  face.memory().Write16(data.detect_word, kDetectUnanswered);
   regs.set_bl(kSoundDetect);
   PointAt(regs, data.detect_word);
-  m.Int86(kSoundService, regs);
+  face.Int86(kSoundService, regs);
   regs.set_bl(kSoundDetect);
-  m.Int86(kSoundService, regs);
+  face.Int86(kSoundService, regs);
 }
 
 void StartMusic(SceneContext& ctx, const MusicControlData& data) {
-  pc::Machine& m = ctx.machine;
+  pc::ProgramFace& face = ctx.face;
   ProbeCard(ctx, data);
   pc::Regs regs;
   // The name's first character, one past its length byte.
   regs.set_bl(kSoundLoadModule);
   PointAt(regs, data.module_name + 1);
-  m.Int86(kSoundService, regs);
+  face.Int86(kSoundService, regs);
 
   regs.bx = kReservedCall;
   PointAt(regs, data.reserved_area);
-  m.Int86(kSoundService, regs);
+  face.Int86(kSoundService, regs);
 
   ctx.sound.SoundOutputOn();
 
   regs.set_bl(kSoundStart);
-  m.Int86(kSoundService, regs);
+  face.Int86(kSoundService, regs);
 }
 
 void StopMusic(SceneContext& ctx, const MusicControlData&) {
-  pc::Machine& m = ctx.machine;
+  pc::ProgramFace& face = ctx.face;
   pc::Regs regs;
   regs.bx = kSoundStop;
-  m.Int86(kSoundService, regs);
+  face.Int86(kSoundService, regs);
   regs.bx = kSoundRelease;
-  m.Int86(kSoundService, regs);
+  face.Int86(kSoundService, regs);
 }
 
 }  // namespace driver

@@ -24,7 +24,7 @@ std::uint16_t NextIndex(std::uint16_t index) {
 
 // Each component falls one step a frame towards its target and never rises.
 void StepFade(SceneContext& ctx) {
-  pc::Memory& memory = ctx.machine.memory();
+  pc::Memory& memory = ctx.face.memory();
   const auto target = memory.Ram(ctx.scene_palette.linear(), assets::kPaletteSize);
   const auto shown = memory.Ram(ctx.fade_palette.linear(), assets::kPaletteSize);
   for (std::size_t c = 0; c < assets::kPaletteSize; ++c) {
@@ -74,7 +74,7 @@ void PlasmaFrame(SceneContext& ctx, PlasmaState& state, bool fade) {
   if (fade) ctx.vga.LoadPalette(ctx.fade_palette);
   ctx.vga.WaitBlank();
   const WaveStarts s = FrameWaveStarts(state);
-  vga::AddLayers(ctx.machine, s.x1, s.y1, s.x2, s.y2, ctx.catalogue.WaveLayer(),
+  vga::AddLayers(ctx.face, s.x1, s.y1, s.x2, s.y2, ctx.catalogue.WaveLayer(),
                  ctx.catalogue.MaskLayer());
   state.i = NextIndex(state.i);
   state.j = NextIndex(state.j);

@@ -27,9 +27,9 @@ std::uint8_t Texel(const std::uint8_t* grid, std::uint32_t walk) {
 
 }  // namespace
 
-void DrawRotozoom(pc::Machine& machine, std::int16_t row_step, std::int16_t col_step,
+void DrawRotozoom(pc::ProgramFace& face, std::int16_t row_step, std::int16_t col_step,
                   pc::FarPtr grid) {
-  pc::Memory& memory = machine.memory();
+  pc::Memory& memory = face.memory();
   const std::uint8_t* texels = memory.Ram(grid.linear(), kGridBytes).data();
   // U and V travel together in one 32-bit word, U on top, so a carry out of V nudges U: that is
   // one add per pixel and no multiplication inside a row.
@@ -73,7 +73,7 @@ void SwingPhase(SceneContext& ctx) {
   std::int16_t angle = kSwingStartAngle;
   do {
     ctx.vga.WaitRetraceEnd();
-    DrawRotozoom(ctx.machine, SwingRowStep(angle), kSwingColStep, ctx.work_buffer);
+    DrawRotozoom(ctx.face, SwingRowStep(angle), kSwingColStep, ctx.work_buffer);
     angle = NextSwingAngle(angle);
   } while (angle > 0);
 }
@@ -82,7 +82,7 @@ std::int16_t ZoomOutPhase(SceneContext& ctx) {
   std::int16_t col_step = kSwingColStep;
   do {
     ctx.vga.WaitRetraceEnd();
-    DrawRotozoom(ctx.machine, 0, col_step, ctx.work_buffer);
+    DrawRotozoom(ctx.face, 0, col_step, ctx.work_buffer);
     col_step = static_cast<std::int16_t>(col_step + kZoomStep);
   } while (col_step <= kZoomOutLimit);
   return col_step;
@@ -91,7 +91,7 @@ std::int16_t ZoomOutPhase(SceneContext& ctx) {
 std::int16_t ZoomBackPhase(SceneContext& ctx, std::int16_t col_step) {
   do {
     ctx.vga.WaitRetraceEnd();
-    DrawRotozoom(ctx.machine, 0, col_step, ctx.work_buffer);
+    DrawRotozoom(ctx.face, 0, col_step, ctx.work_buffer);
     col_step = static_cast<std::int16_t>(col_step - kZoomStep);
   } while (col_step > kZoomBackLimit);
   return col_step;
@@ -103,7 +103,7 @@ void ZoomToWhitePhase(SceneContext& ctx, std::int16_t col_step) {
   do {
     ctx.vga.WaitRetraceEnd();
     for (std::uint16_t entry = 0; entry < 256; ++entry) ctx.vga.BrightenEntry(entry);
-    DrawRotozoom(ctx.machine, 0, col_step, ctx.work_buffer);
+    DrawRotozoom(ctx.face, 0, col_step, ctx.work_buffer);
     col_step = static_cast<std::int16_t>(col_step - kZoomStep);
   } while (col_step > 0);
 }

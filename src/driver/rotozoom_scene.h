@@ -11,7 +11,7 @@ namespace driver {
 // Draws one frame from the 256 x 256 texture grid at `grid`. Per pixel to the right the row
 // coordinate U moves by row_step and the column coordinate V by col_step (8.8 fixed point); per
 // screen row down U moves by col_step and V by -row_step.
-void DrawRotozoom(pc::Machine& machine, std::int16_t row_step, std::int16_t col_step,
+void DrawRotozoom(pc::ProgramFace& face, std::int16_t row_step, std::int16_t col_step,
                   pc::FarPtr grid);
 
 // The swing: RowStep for a given angle in degrees, and the angle of the next frame.

@@ -1,9 +1,9 @@
-// What every scene of the intro works with: the machine, the runtime, the VGA layer, the asset
-// catalogue, the sound system, and the driver's own buffers.
+// What every scene of the intro works with: its face of the machine, the runtime, the VGA layer,
+// the asset catalogue, the sound system, and the driver's own buffers.
 #pragma once
 
 #include "assets/catalogue.h"
-#include "pc/machine.h"
+#include "pc/program_face.h"
 #include "pc/runtime.h"
 #include "sound/sound_system.h"
 #include "vga/vga_layer.h"
@@ -11,7 +11,7 @@
 namespace driver {
 
 struct SceneContext {
-  pc::Machine& machine;
+  pc::ProgramFace& face;
   pc::Runtime& runtime;
   vga::VgaLayer& vga;
   const assets::Catalogue& catalogue;

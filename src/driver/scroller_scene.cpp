@@ -32,7 +32,7 @@ constexpr std::uint16_t kPaletteBytes = 768;
 class Scroller {
  public:
   explicit Scroller(SceneContext& ctx)
-      : ctx_(ctx), vga_(ctx.vga), screen_(ctx.vga), mem_(ctx.machine.memory()) {}
+      : ctx_(ctx), vga_(ctx.vga), screen_(ctx.vga), mem_(ctx.face.memory()) {}
 
   void Run() {
     SetUp();
@@ -114,8 +114,8 @@ class Scroller {
     current_character_ = mem_.Read8(ctx_.catalogue.ScrollText() + text_position_);
     ++text_position_;
     if (text_position_ > assets::kScrollTextLength) text_position_ = kTextEnd;
-    vga::DrawGlyph(ctx_.machine, current_character_, scroll_x_ + kWindowPixels, shown_row);
-    vga::DrawGlyph(ctx_.machine, current_character_, scroll_x_, other_row);
+    vga::DrawGlyph(ctx_.face, current_character_, scroll_x_ + kWindowPixels, shown_row);
+    vga::DrawGlyph(ctx_.face, current_character_, scroll_x_, other_row);
     screen_.LatchCopyOff();
     cell_pixels_ = 0;
   }

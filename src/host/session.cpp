@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <span>
 
 #include "driver/scenes.h"
 #include "host/core/run.h"
@@ -35,13 +36,19 @@ void Say(const std::string& line) {
   std::fprintf(stderr, "latchwork: %s\n", line.c_str());
 }
 
-// A run of the machine as the options ask for it.
-RunSettings SettingsFor(const Options& o) {
+void ToStandardError(std::span<const std::uint8_t> bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+}
+
+// A run of the machine as the options ask for it, the program's text going where the hooks say.
+RunSettings SettingsFor(const Options& o, const SessionHooks& hooks) {
   RunSettings settings;
   settings.machine = MachineConfigFor(o);
   settings.script = {o.key_at_frames, o.stop_after_frames, o.start_at};
   settings.hold_last_screen_for_a_key = o.windowed();
   if (!o.video_path.empty()) settings.hold_last_screen_for = kVideoEndHoldNs;
+  settings.standard_output = hooks.standard_output;
+  settings.standard_error = ToStandardError;
   return settings;
 }
 
@@ -50,11 +57,8 @@ class HeadlessRun {
  public:
   HeadlessRun(const Options& o, const StopSwitch& stop, Recordings& recordings,
               const SessionHooks& hooks)
-      : listener_(recordings), run_(SettingsFor(o), stop, listener_) {
+      : listener_(recordings), run_(SettingsFor(o, hooks), stop, listener_) {
     listener_.Connect(run_);
-    run_.machine().dos().SetStandardOutput(hooks.standard_output);
-    run_.machine().dos().SetStandardError(
-        [](std::span<const std::uint8_t> b) { std::fwrite(b.data(), 1, b.size(), stderr); });
   }
   int Execute(pc::Program& program) {
     const int code = run_.Execute(program);
@@ -114,8 +118,8 @@ int RunProgram(std::unique_ptr<Window> window, const Options& o, const ProgramFa
                StopSwitch& stop, Recordings& recordings, const SessionHooks& hooks,
                RunOutcome& outcome) {
   if (window) {
-    return RunInWindow(std::move(window), o, SettingsFor(o), make_program, stop, recordings, hooks,
-                       outcome);
+    return RunInWindow(std::move(window), o, SettingsFor(o, hooks), make_program, stop, recordings,
+                       hooks, outcome);
   }
   HeadlessRun run(o, stop, recordings, hooks);
   const int code = run.Execute(*make_program());

@@ -31,11 +31,18 @@ void Say(const std::string& line) {
 // the sound device and recorded; the window's keys and commands go to the viewer.
 class WindowRun : public ViewerFrontEnd, public RunControl {
  public:
-  WindowRun(Recordings& recordings, const SessionHooks& hooks, FrameSlot& frames, AudioOut* audio)
-      : recordings_(recordings), hooks_(hooks), frames_(frames), audio_(audio) {}
+  WindowRun(Recordings& recordings, FrameSlot& frames, AudioOut* audio)
+      : recordings_(recordings), frames_(frames), audio_(audio) {}
 
   void Attach(Viewer& viewer) { viewer_ = &viewer; }
   bool over() const { return over_; }
+  // The program's text reaches standard output once: a run made again after the program had
+  // ended (a jump back from the end screen) writes it again, unseen.
+  pc::Dos::OutputSink UntilTheFirstEnd(pc::Dos::OutputSink to) {
+    return [this, to = std::move(to)](std::span<const std::uint8_t> bytes) {
+      if (to && !program_ended_once_) to(bytes);
+    };
+  }
 
   void Connect(Run& run) override {
     run_ = &run;
@@ -44,15 +51,6 @@ class WindowRun : public ViewerFrontEnd, public RunControl {
     run.frames().Add(&frames_);
     if (audio_) run.audio().Add(audio_);
     recordings_.Connect(run);
-    // The program's text reaches standard output once: a run made again after the program had
-    // ended (a jump back from the end screen) writes it again, unseen.
-    if (program_ended_once_) {
-      run.machine().dos().SetStandardOutput([](std::span<const std::uint8_t>) {});
-    } else {
-      run.machine().dos().SetStandardOutput(hooks_.standard_output);
-    }
-    run.machine().dos().SetStandardError(
-        [](std::span<const std::uint8_t> b) { std::fwrite(b.data(), 1, b.size(), stderr); });
   }
   void Dropped() override {
     collector_.reset();  // its run is gone
@@ -115,7 +113,6 @@ class WindowRun : public ViewerFrontEnd, public RunControl {
   }
 
   RecordingListener recordings_;
-  const SessionHooks& hooks_;
   FrameSlot& frames_;
   AudioOut* audio_;
   Viewer* viewer_ = nullptr;
@@ -169,10 +166,12 @@ int RunInWindow(std::unique_ptr<Window> window, const Options& o, const RunSetti
   WallClockPresentation wall_clock;
   Presentation& presentation = audio ? static_cast<Presentation&>(*audio) : wall_clock;
   FrameSlot frames;
-  WindowRun front_end(recordings, hooks, frames, audio.get());
+  WindowRun front_end(recordings, frames, audio.get());
+  RunSettings window_settings = settings;
+  window_settings.standard_output = front_end.UntilTheFirstEnd(settings.standard_output);
   auto viewer =
-      std::make_unique<Viewer>(settings, make_program, &ThreadContext::Make, stop, presentation,
-                               audio ? &audio->buffer() : nullptr, front_end);
+      std::make_unique<Viewer>(window_settings, make_program, &ThreadContext::Make, stop,
+                               presentation, audio ? &audio->buffer() : nullptr, front_end);
   front_end.Attach(*viewer);
 
   // A broken connection to the display is answered from inside Xlib, where nothing may return

@@ -4,6 +4,7 @@
 
 #include "pc/fault.h"
 #include "pc/gus/gf1.h"
+#include "pc/program_face.h"
 #include "pc/vga/vga.h"
 #include "pc/vga/video_bios.h"
 
@@ -47,6 +48,8 @@ Machine::Machine(const MachineConfig& config)
     gus_ = std::make_unique<Gf1>(clock_, base);
     gus_->ClaimPorts(bus_);
   }
+
+  face_ = std::make_unique<ProgramFace>(*this);
 
   bios_.PowerOn();
   video_bios_->PowerOn();

@@ -1,5 +1,5 @@
-// The PC the intro runs on: it owns every device and is what the intro talks to, as a DOS program
-// talks to its machine: ports, memory at segment:offset, software interrupts, cli and sti.
+// The PC the intro runs on: it owns every device. The program talks to it through its face
+// (program_face.h), as a DOS program talks to its machine; the host and the tests hold the Machine.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,7 @@ namespace pc {
 class Vga;
 class VideoBios;
 class Gf1;
+class ProgramFace;
 
 // Sees the labels a program puts on its own progress, the way a debugger sees breakpoints.
 class ProgramMarkSink {
@@ -59,6 +60,8 @@ class Machine {
   Vga& vga() { return *vga_; }
   VideoBios& video_bios() { return *video_bios_; }
   Gf1* gus() { return gus_.get(); }
+  // What the program running on this machine may reach of it.
+  ProgramFace& face() { return *face_; }
 
   // Port accesses. Each costs one I/O cycle: the clock advances first (so whatever was due by
   // then has happened), the access takes place, and a pending interrupt is taken after it.
@@ -138,6 +141,7 @@ class Machine {
   // Counts the hardware interrupts taken, so that a wait loop can tell whether a handler ran
   // (and may have changed what the port answers) since its last read.
   std::uint64_t interrupts_taken_ = 0;
+  std::unique_ptr<ProgramFace> face_;
 };
 
 }  // namespace pc

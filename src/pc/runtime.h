@@ -13,6 +13,7 @@
 
 #include "pc/machine.h"
 #include "pc/program_exit.h"
+#include "pc/program_face.h"
 
 namespace pc {
 
@@ -92,7 +93,8 @@ class Runtime {
   // (ProgramExit, ProgramStop) end here and nowhere else.
   Execution Execute(Program& program);
 
-  Machine& machine() { return machine_; }
+  // All the program reaches of its machine.
+  ProgramFace& face() { return machine_.face(); }
   const ProgramImage& image() const { return image_; }
 
   // Heap: whole 8-byte units, first fit. A request the heap cannot meet ends the program with

@@ -10,37 +10,37 @@ constexpr std::uint8_t kAllocateMemory = 0x48;
 constexpr std::uint8_t kFreeMemory = 0x49;
 }  // namespace
 
-std::optional<pc::FarPtr> DosAlloc(pc::Machine& machine, std::uint16_t size_bytes) {
+std::optional<pc::FarPtr> DosAlloc(pc::ProgramFace& face, std::uint16_t size_bytes) {
   pc::Regs regs;
   regs.set_ah(kAllocateMemory);
   regs.bx = static_cast<std::uint16_t>(size_bytes / 16 + 1);
-  machine.Int86(kDosVector, regs);
+  face.Int86(kDosVector, regs);
   if (regs.carry()) return std::nullopt;
   return pc::FarPtr{regs.ax, 0};
 }
 
-void DosFree(pc::Machine& machine, pc::FarPtr block) {
+void DosFree(pc::ProgramFace& face, pc::FarPtr block) {
   pc::Regs regs;
   regs.set_ah(kFreeMemory);
   regs.es = block.segment;
-  machine.Int86(kDosVector, regs);
+  face.Int86(kDosVector, regs);
 }
 
-pc::FarPtr DosGetVector(pc::Machine& machine, std::uint8_t vector) {
+pc::FarPtr DosGetVector(pc::ProgramFace& face, std::uint8_t vector) {
   pc::Regs regs;
   regs.set_ah(kGetVector);
   regs.set_al(vector);
-  machine.Int86(kDosVector, regs);
+  face.Int86(kDosVector, regs);
   return {regs.es, regs.bx};
 }
 
-void DosSetVector(pc::Machine& machine, std::uint8_t vector, pc::FarPtr target) {
+void DosSetVector(pc::ProgramFace& face, std::uint8_t vector, pc::FarPtr target) {
   pc::Regs regs;
   regs.set_ah(kSetVector);
   regs.set_al(vector);
   regs.ds = target.segment;
   regs.dx = target.offset;
-  machine.Int86(kDosVector, regs);
+  face.Int86(kDosVector, regs);
 }
 
 }  // namespace sound

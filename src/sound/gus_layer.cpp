@@ -60,37 +60,37 @@ constexpr int kProbeSettleDelays = 6;
 }  // namespace
 
 void GusLayer::WriteByte(std::uint8_t reg, std::uint8_t value) {
-  m_.Out8(ports_.register_select, reg);
-  m_.Out8(ports_.data_high, value);
+  face_.Out8(ports_.register_select, reg);
+  face_.Out8(ports_.data_high, value);
 }
 
 void GusLayer::WriteWord(std::uint8_t reg, std::uint16_t value) {
-  m_.Out8(ports_.register_select, reg);
-  m_.Out16(ports_.data_low, value);
+  face_.Out8(ports_.register_select, reg);
+  face_.Out16(ports_.data_low, value);
 }
 
 void GusLayer::ReadRegister(std::uint8_t reg) {
-  m_.Out8(ports_.register_select, reg);
-  m_.In8(ports_.data_high);
+  face_.Out8(ports_.register_select, reg);
+  face_.In8(ports_.data_high);
 }
 
 void GusLayer::GusDelay() {
-  for (int i = 0; i < kDelayReads; ++i) m_.In8(kDelayPort);
+  for (int i = 0; i < kDelayReads; ++i) face_.In8(kDelayPort);
 }
 
 bool GusLayer::DramAnswersAt(std::uint16_t base) {
   const GusPorts at = GusPorts::FromBase(base);
-  m_.Out8(at.register_select, kResetReg);
+  face_.Out8(at.register_select, kResetReg);
   GusDelay();
   GusDelay();
-  m_.Out8(at.register_select, kResetReg);
-  m_.Out8(at.register_select, kDramAddressLowReg);
-  m_.Out8(at.data_high, 0);
-  m_.Out8(at.register_select, kDramAddressHighReg);
-  m_.Out8(at.data_high, 0);
-  m_.Out8(at.dram_data, kProbePattern);
+  face_.Out8(at.register_select, kResetReg);
+  face_.Out8(at.register_select, kDramAddressLowReg);
+  face_.Out8(at.data_high, 0);
+  face_.Out8(at.register_select, kDramAddressHighReg);
+  face_.Out8(at.data_high, 0);
+  face_.Out8(at.dram_data, kProbePattern);
   for (int i = 0; i < kProbeSettleDelays; ++i) GusDelay();
-  return m_.In8(at.dram_data) == kProbePattern;
+  return face_.In8(at.dram_data) == kProbePattern;
 }
 
 std::uint16_t GusLayer::GusProbe() {
@@ -120,7 +120,7 @@ void GusLayer::GusReset() {
   WriteByte(kTimerControlReg, 0);
   WriteByte(kSamplingControlReg, 0);
   WriteByte(kActiveVoicesReg, kActiveVoicesValue);
-  m_.In8(ports_.irq_status);
+  face_.In8(ports_.irq_status);
   ClearPendingInterrupts();
   for (std::uint8_t voice = 0; voice < 32; ++voice) {
     SelectVoice(voice);
@@ -180,10 +180,10 @@ void GusLayer::GusUpload(pc::FarPtr from, std::uint32_t dram_address, std::uint1
   std::uint8_t high = static_cast<std::uint8_t>(dram_address >> 16);
   std::uint16_t low = static_cast<std::uint16_t>(dram_address);
   WriteByte(kDramAddressHighReg, high);
-  pc::Memory& memory = m_.memory();
+  pc::Memory& memory = face_.memory();
   for (std::uint16_t i = 0; i < count; ++i) {
     WriteWord(kDramAddressLowReg, low);
-    m_.Out8(ports_.dram_data, memory.Read8(from + i));
+    face_.Out8(ports_.dram_data, memory.Read8(from + i));
     if (low == 0xFFFF) {
       low = 0;
       WriteByte(kDramAddressHighReg, ++high);
@@ -194,7 +194,7 @@ void GusLayer::GusUpload(pc::FarPtr from, std::uint32_t dram_address, std::uint1
 }
 
 void GusLayer::SoundOutputOn() {
-  m_.Out8(ports_.mix_control, kMixOutputOn);
+  face_.Out8(ports_.mix_control, kMixOutputOn);
 }
 
 }  // namespace sound

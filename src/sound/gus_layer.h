@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "pc/machine.h"
+#include "pc/program_face.h"
 
 namespace sound {
 
@@ -59,7 +59,7 @@ inline constexpr std::uint8_t kVoiceLoop = 0x08;      // loop enable bit
 
 class GusLayer {
  public:
-  explicit GusLayer(pc::Machine& machine) : m_(machine) {}
+  explicit GusLayer(pc::ProgramFace& face) : face_(face) {}
 
   const GusPorts& ports() const { return ports_; }
 
@@ -83,14 +83,14 @@ class GusLayer {
   void SoundOutputOn();
 
  private:
-  void SelectVoice(std::uint8_t voice) { m_.Out8(ports_.voice_select, voice); }
+  void SelectVoice(std::uint8_t voice) { face_.Out8(ports_.voice_select, voice); }
   void WriteByte(std::uint8_t reg, std::uint8_t value);
   void WriteWord(std::uint8_t reg, std::uint16_t value);
   void ReadRegister(std::uint8_t reg);
   void ClearPendingInterrupts();
   bool DramAnswersAt(std::uint16_t base);
 
-  pc::Machine& m_;
+  pc::ProgramFace& face_;
   GusPorts ports_ = GusPorts::FromBase(kDefaultGusBase);
 };
 

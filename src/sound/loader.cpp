@@ -40,12 +40,12 @@ void Loader::RewindSong() {
 }
 
 void Loader::LoadModule(std::string_view) {
-  SetTempo(m_, song_, kSongTempo);
+  SetTempo(face_, song_, kSongTempo);
   RewindSong();
   ClearChannelVoices(song_);
 
   std::array<std::uint8_t, kHeaderSize> header;
-  m_.memory().ReadBytes(module_.song.linear(), header);
+  face_.memory().ReadBytes(module_.song.linear(), header);
   song_.SongLength = SongLength(header);
   const auto order = OrderTable(header);
   std::copy(order.begin(), order.end(), song_.OrderTable.begin());
@@ -78,7 +78,7 @@ void Loader::ReadSampleInfo(std::span<const std::uint8_t> header) {
 void Loader::CopyPatterns() {
   for (int k = 1; k <= song_.PatternCount; ++k) {
     PatternBlock& pattern = song_.PatternBlocks[k];
-    const std::optional<pc::FarPtr> block = DosAlloc(m_, kPatternBytes);
+    const std::optional<pc::FarPtr> block = DosAlloc(face_, kPatternBytes);
     if (!block) {
       pattern = {};
       continue;
@@ -86,7 +86,7 @@ void Loader::CopyPatterns() {
     pattern = {*block, true};
     const std::uint32_t from =
         module_.song.linear() + kHeaderSize + std::uint32_t{kPatternBytes} * (k - 1);
-    m_.memory().Copy(*block, pc::FarPtr::FromLinear(from), kPatternBytes);
+    face_.memory().Copy(*block, pc::FarPtr::FromLinear(from), kPatternBytes);
   }
 }
 
@@ -96,16 +96,16 @@ void Loader::PlaceSample(int n) {
   const pc::FarPtr from = song_.SampleCursor;
   song_.SampleCursor = from + length;
   if (length <= kShortestPlacedSample) return;
-  const std::optional<pc::FarPtr> buffer = DosAlloc(m_, length);
+  const std::optional<pc::FarPtr> buffer = DosAlloc(face_, length);
   if (!buffer) return;
-  m_.memory().Copy(*buffer, from, length);
+  face_.memory().Copy(*buffer, from, length);
 
   // Card DRAM is taken in 16-byte steps, always moving on by at least one byte.
   song_.NextGusAddress += 16 - song_.NextGusAddress % 16;
   VoiceRecord& placed = song_.SamplePlacements[n];
   placed.Start = song_.NextGusAddress;
   gus_.GusUpload(*buffer, placed.Start, length);
-  DosFree(m_, *buffer);
+  DosFree(face_, *buffer);
   // The voice plays to the sample's end whether it loops or not; the loop end only set the flag.
   placed.End = song_.NextGusAddress + length;
   placed.LoopStart = placed.Start + info.loop_start;

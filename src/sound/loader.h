@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "pc/machine.h"
+#include "pc/program_face.h"
 #include "sound/gus_layer.h"
 #include "sound/song_state.h"
 
@@ -31,8 +31,8 @@ std::string FieldToString(const pc::Memory& memory, pc::FarPtr from, std::uint8_
 
 class Loader {
  public:
-  Loader(pc::Machine& machine, GusLayer& gus, SongState& song, ModuleBlocks module)
-      : m_(machine), gus_(gus), song_(song), module_(module) {}
+  Loader(pc::ProgramFace& face, GusLayer& gus, SongState& song, ModuleBlocks module)
+      : face_(face), gus_(gus), song_(song), module_(module) {}
 
   // Always loads the embedded module; the name is what a file-loading player would have used.
   void LoadModule(std::string_view name);
@@ -45,7 +45,7 @@ class Loader {
   void SpreadChannels();
   void RewindSong();
 
-  pc::Machine& m_;
+  pc::ProgramFace& face_;
   GusLayer& gus_;
   SongState& song_;
   ModuleBlocks module_;

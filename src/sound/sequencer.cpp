@@ -38,7 +38,7 @@ Sequencer::RowBytes Sequencer::ReadRow() const {
   // A pattern the module does not hold, or whose block DOS could not give, plays empty rows.
   if (block_index > song_.PatternCount || pattern.block.segment == 0) return row;
   const std::uint32_t at = pattern.block.linear() + std::uint32_t{kRowBytes} * (song_.Row - 1);
-  m_.memory().ReadBytes(at, row);
+  face_.memory().ReadBytes(at, row);
   return row;
 }
 
@@ -67,7 +67,7 @@ void Sequencer::PlayCell(std::uint8_t channel, const Cell& cell) {
       break;
     case kSpeed:
       if (cell.parameter > kHighestSpeed) {
-        SetTempo(m_, song_, kSongTempo);
+        SetTempo(face_, song_, kSongTempo);
       } else {
         song_.Speed = cell.parameter;
       }

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "pc/machine.h"
+#include "pc/program_face.h"
 #include "sound/gus_layer.h"
 #include "sound/module_format.h"
 #include "sound/song_state.h"
@@ -25,8 +25,8 @@ enum class SlideDirection { kUp, kDown };
 
 class Sequencer {
  public:
-  Sequencer(pc::Machine& machine, GusLayer& gus, SongState& song)
-      : m_(machine), gus_(gus), song_(song) {}
+  Sequencer(pc::ProgramFace& face, GusLayer& gus, SongState& song)
+      : face_(face), gus_(gus), song_(song) {}
 
   void PlayNextRow();
 
@@ -39,7 +39,7 @@ class Sequencer {
   void SetUpSlide(std::uint8_t channel, const Cell& cell, SlideDirection direction);
   void StartNote(std::uint8_t channel, const Cell& cell, std::uint8_t sample, bool cut);
 
-  pc::Machine& m_;
+  pc::ProgramFace& face_;
   GusLayer& gus_;
   SongState& song_;
 };

@@ -10,10 +10,9 @@ constexpr std::uint8_t kNameFieldBytes = 128;
 }  // namespace
 
 void SoundService::SoundInit(pc::Runtime& runtime, pc::FarPtr handler) {
-  const pc::FarPtr previous = DosGetVector(m_, kServiceVector);
-  DosSetVector(m_, kServiceVector, handler);
-  runtime.AddExitProc(
-      [&machine = m_, previous] { DosSetVector(machine, kServiceVector, previous); });
+  const pc::FarPtr previous = DosGetVector(face_, kServiceVector);
+  DosSetVector(face_, kServiceVector, handler);
+  runtime.AddExitProc([&face = face_, previous] { DosSetVector(face, kServiceVector, previous); });
 }
 
 void SoundService::SoundServiceHandler(pc::Regs& regs) {
@@ -42,7 +41,7 @@ void SoundService::Dispatch(std::uint8_t function, pc::FarPtr es_dx) {
 }
 
 void SoundService::SoundDetect(pc::FarPtr result) {
-  m_.memory().Write16(result, gus_.GusProbe());
+  face_.memory().Write16(result, gus_.GusProbe());
   // Reset whatever answered, or the ports as they stood when nothing did.
   gus_.GusReset();
   ClearChannelVoices(song_);
@@ -50,7 +49,7 @@ void SoundService::SoundDetect(pc::FarPtr result) {
 
 void SoundService::SoundLoadModule(pc::FarPtr name) {
   song_.Speed = kSongSpeed;
-  loader_.LoadModule(FieldToString(m_.memory(), name, kNameFieldBytes));
+  loader_.LoadModule(FieldToString(face_.memory(), name, kNameFieldBytes));
 }
 
 void SoundService::SoundRelease() {
@@ -59,13 +58,13 @@ void SoundService::SoundRelease() {
   for (int k = 1; k <= song_.PatternCount; ++k) {
     PatternBlock& pattern = song_.PatternBlocks[k];
     if (!pattern.held) continue;
-    DosFree(m_, pattern.block);
+    DosFree(face_, pattern.block);
     pattern.held = false;
   }
 }
 
 void SoundService::SoundInstallCheck(pc::FarPtr result) {
-  m_.memory().Write16(result, kInstalledMark);
+  face_.memory().Write16(result, kInstalledMark);
 }
 
 }  // namespace sound

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "pc/machine.h"
+#include "pc/program_face.h"
 #include "pc/runtime.h"
 #include "sound/gus_layer.h"
 #include "sound/loader.h"
@@ -28,9 +28,9 @@ enum ServiceFunction : std::uint8_t {
 
 class SoundService {
  public:
-  SoundService(pc::Machine& machine, GusLayer& gus, SongState& song, Loader& loader,
+  SoundService(pc::ProgramFace& face, GusLayer& gus, SongState& song, Loader& loader,
                TickTimer& timer)
-      : m_(machine), gus_(gus), song_(song), loader_(loader), timer_(timer) {}
+      : face_(face), gus_(gus), song_(song), loader_(loader), timer_(timer) {}
 
   // Points vector 68h at the handler for the whole run; the vector it held goes back when the
   // program ends, so that it never points into a program that is gone.
@@ -45,7 +45,7 @@ class SoundService {
   void SoundRelease();
   void SoundInstallCheck(pc::FarPtr result);
 
-  pc::Machine& m_;
+  pc::ProgramFace& face_;
   GusLayer& gus_;
   SongState& song_;
   Loader& loader_;

@@ -18,18 +18,18 @@ std::uint16_t TimerDivisor(std::uint16_t tick_rate) {
   return divisor > 0xFFFF ? kSlowestDivisor : static_cast<std::uint16_t>(divisor);
 }
 
-void ProgramTimer(pc::Machine& machine, std::uint16_t divisor) {
-  machine.Out8(kTimerModePort, kCounter0SquareWave);
-  machine.Out8(kTimerCounter0Port, static_cast<std::uint8_t>(divisor));
-  machine.Out8(kTimerCounter0Port, static_cast<std::uint8_t>(divisor >> 8));
+void ProgramTimer(pc::ProgramFace& face, std::uint16_t divisor) {
+  face.Out8(kTimerModePort, kCounter0SquareWave);
+  face.Out8(kTimerCounter0Port, static_cast<std::uint8_t>(divisor));
+  face.Out8(kTimerCounter0Port, static_cast<std::uint8_t>(divisor >> 8));
 }
 
-void SetTempo(pc::Machine& machine, SongState& song, std::uint16_t tempo) {
+void SetTempo(pc::ProgramFace& face, SongState& song, std::uint16_t tempo) {
   song.TickRate = static_cast<std::uint16_t>(std::lround(tempo / 2.5));
   const std::uint16_t divisor = TimerDivisor(song.TickRate);
-  machine.Cli();
-  ProgramTimer(machine, divisor);
-  machine.Sti();
+  face.Cli();
+  ProgramTimer(face, divisor);
+  face.Sti();
 }
 
 }  // namespace sound

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "pc/machine.h"
+#include "pc/program_face.h"
 #include "sound/song_state.h"
 
 namespace sound {
@@ -18,9 +18,9 @@ inline constexpr std::uint16_t kSongSpeed = 6;
 std::uint16_t TimerDivisor(std::uint16_t tick_rate);
 
 // Mode byte and divisor to counter 0; the caller keeps interrupts masked around it.
-void ProgramTimer(pc::Machine& machine, std::uint16_t divisor);
+void ProgramTimer(pc::ProgramFace& face, std::uint16_t divisor);
 
 // TickRate := tempo / 2.5 rounded, and the timer runs at it from now on.
-void SetTempo(pc::Machine& machine, SongState& song, std::uint16_t tempo);
+void SetTempo(pc::ProgramFace& face, SongState& song, std::uint16_t tempo);
 
 }  // namespace sound

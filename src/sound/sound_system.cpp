@@ -2,19 +2,18 @@
 
 namespace sound {
 
-SoundSystem::SoundSystem(pc::Machine& machine, pc::Runtime& runtime, ModuleBlocks module,
+SoundSystem::SoundSystem(pc::ProgramFace& face, pc::Runtime& runtime, ModuleBlocks module,
                          HandlerAddresses handlers)
-    : m_(machine),
+    : face_(face),
       runtime_(runtime),
       handlers_(handlers),
-      gus_(machine),
-      sequencer_(machine, gus_, song_),
-      loader_(machine, gus_, song_, module),
-      timer_(machine, gus_, song_, sequencer_, handlers.tick),
-      service_(machine, gus_, song_, loader_, timer_) {
-  pc::Cpu& cpu = machine.cpu();
-  cpu.Register(handlers.service, [this](pc::Regs& r) { service_.SoundServiceHandler(r); });
-  cpu.Register(handlers.tick, [this](pc::Regs& r) { timer_.TickHandler(r); });
+      gus_(face),
+      sequencer_(face, gus_, song_),
+      loader_(face, gus_, song_, module),
+      timer_(face, gus_, song_, sequencer_, handlers.tick),
+      service_(face, gus_, song_, loader_, timer_) {
+  face.RegisterHandler(handlers.service, [this](pc::Regs& r) { service_.SoundServiceHandler(r); });
+  face.RegisterHandler(handlers.tick, [this](pc::Regs& r) { timer_.TickHandler(r); });
 }
 
 // The handlers' code goes with the system. A program that ends with the song still on the timer
@@ -22,8 +21,8 @@ SoundSystem::SoundSystem(pc::Machine& machine, pc::Runtime& runtime, ModuleBlock
 // not a call into a dead object.
 SoundSystem::~SoundSystem() {
   if (timer_.hooked()) timer_.SoundStop();
-  m_.cpu().Unregister(handlers_.service);
-  m_.cpu().Unregister(handlers_.tick);
+  face_.UnregisterHandler(handlers_.service);
+  face_.UnregisterHandler(handlers_.tick);
 }
 
 }  // namespace sound

@@ -3,7 +3,7 @@
 // interrupt 68h and four direct calls.
 #pragma once
 
-#include "pc/machine.h"
+#include "pc/program_face.h"
 #include "pc/runtime.h"
 #include "sound/gus_layer.h"
 #include "sound/loader.h"
@@ -22,7 +22,7 @@ struct HandlerAddresses {
 
 class SoundSystem {
  public:
-  SoundSystem(pc::Machine& machine, pc::Runtime& runtime, ModuleBlocks module,
+  SoundSystem(pc::ProgramFace& face, pc::Runtime& runtime, ModuleBlocks module,
               HandlerAddresses handlers);
   ~SoundSystem();
   SoundSystem(const SoundSystem&) = delete;
@@ -44,7 +44,7 @@ class SoundSystem {
   SoundService& service() { return service_; }
 
  private:
-  pc::Machine& m_;
+  pc::ProgramFace& face_;
   pc::Runtime& runtime_;
   HandlerAddresses handlers_;
   SongState song_;

@@ -16,24 +16,24 @@ constexpr std::uint16_t kFractionCarry = 100;
 
 void TickTimer::SoundStart() {
   const std::uint16_t divisor = TimerDivisor(song_.TickRate);
-  m_.Cli();
-  ProgramTimer(m_, divisor);
+  face_.Cli();
+  ProgramTimer(face_, divisor);
   if (!hooked_) {
-    saved_vector_ = DosGetVector(m_, kTimerVector);
-    DosSetVector(m_, kTimerVector, handler_);
+    saved_vector_ = DosGetVector(face_, kTimerVector);
+    DosSetVector(face_, kTimerVector, handler_);
     hooked_ = true;
   }
-  m_.Sti();
+  face_.Sti();
 }
 
 void TickTimer::SoundStop() {
-  m_.Cli();
-  ProgramTimer(m_, kStandardDivisor);
+  face_.Cli();
+  ProgramTimer(face_, kStandardDivisor);
   if (hooked_) {
-    DosSetVector(m_, kTimerVector, saved_vector_);
+    DosSetVector(face_, kTimerVector, saved_vector_);
     hooked_ = false;
   }
-  m_.Sti();
+  face_.Sti();
 }
 
 void TickTimer::TickHandler(pc::Regs&) {
@@ -42,7 +42,7 @@ void TickTimer::TickHandler(pc::Regs&) {
     song_.Tick = 0;
     sequencer_.PlayNextRow();
   }
-  m_.Out8(kPicCommandPort, kNonSpecificEoi);
+  face_.Out8(kPicCommandPort, kNonSpecificEoi);
 }
 
 // At most eight short updates per tick, each one frequency write: the tick's cost is the card's

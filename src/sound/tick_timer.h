@@ -2,7 +2,7 @@
 // one tick of the song, and no tick reaches the previous handler.
 #pragma once
 
-#include "pc/machine.h"
+#include "pc/program_face.h"
 #include "sound/gus_layer.h"
 #include "sound/sequencer.h"
 #include "sound/song_state.h"
@@ -13,9 +13,9 @@ inline constexpr std::uint8_t kTimerVector = 0x08;
 
 class TickTimer {
  public:
-  TickTimer(pc::Machine& machine, GusLayer& gus, SongState& song, Sequencer& sequencer,
+  TickTimer(pc::ProgramFace& face, GusLayer& gus, SongState& song, Sequencer& sequencer,
             pc::FarPtr handler)
-      : m_(machine), gus_(gus), song_(song), sequencer_(sequencer), handler_(handler) {}
+      : face_(face), gus_(gus), song_(song), sequencer_(sequencer), handler_(handler) {}
 
   // Clients alternate them, starting with SoundStart. Out of turn they still program the timer
   // but neither save a vector twice nor put back one that was never saved, so that vector 8
@@ -30,7 +30,7 @@ class TickTimer {
  private:
   void ApplySlides();
 
-  pc::Machine& m_;
+  pc::ProgramFace& face_;
   GusLayer& gus_;
   SongState& song_;
   Sequencer& sequencer_;

@@ -21,9 +21,9 @@ std::uint16_t NextGroup(std::uint16_t offset) {
 
 }  // namespace
 
-void AddLayers(pc::Machine& machine, std::uint16_t x1, std::uint16_t y1, std::uint16_t x2,
+void AddLayers(pc::ProgramFace& face, std::uint16_t x1, std::uint16_t y1, std::uint16_t x2,
                std::uint16_t y2, pc::FarPtr p, pc::FarPtr q) {
-  pc::Memory& memory = machine.memory();
+  pc::Memory& memory = face.memory();
   // The layers sit in conventional RAM: reading them through a plain pointer keeps the loop to
   // three loads, two adds and one store into the card per four pixels.
   const std::uint8_t* wave = memory.Ram(p.linear(), kScreenBytes).data();

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "pc/machine.h"
+#include "pc/program_face.h"
 
 namespace vga {
 
@@ -21,7 +21,7 @@ constexpr std::uint16_t LayerOffset(std::uint16_t x, std::uint16_t y) {
 // Writes all 64000 screen bytes as P(x1, y1 ...) + P(x2, y2 ...) + Q(0 ...), each layer read from
 // its start offset on and wrapping at kLayerWrapOffset. Both start offsets must lie below
 // kLayerWrapOffset, and no byte sum may exceed 255, or it carries into the next pixel.
-void AddLayers(pc::Machine& machine, std::uint16_t x1, std::uint16_t y1, std::uint16_t x2,
+void AddLayers(pc::ProgramFace& face, std::uint16_t x1, std::uint16_t y1, std::uint16_t x2,
                std::uint16_t y2, pc::FarPtr p, pc::FarPtr q);
 
 }  // namespace vga

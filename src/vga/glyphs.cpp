@@ -33,9 +33,9 @@ std::optional<GlyphCell> FindGlyph(std::uint8_t code) {
   return kCodeTable.cell[code];
 }
 
-void CopyBlock(pc::Machine& machine, std::uint16_t src_x, std::uint16_t src_y, std::uint16_t width,
+void CopyBlock(pc::ProgramFace& face, std::uint16_t src_x, std::uint16_t src_y, std::uint16_t width,
                std::uint16_t height, std::uint16_t dst_x, std::uint16_t dst_y) {
-  pc::Memory& mem = machine.memory();
+  pc::Memory& mem = face.memory();
   const std::uint16_t src_group = src_x >> 2;
   const std::uint16_t groups = width >> 2;
   const std::uint16_t dst_group = dst_x >> 2;
@@ -52,11 +52,11 @@ void CopyBlock(pc::Machine& machine, std::uint16_t src_x, std::uint16_t src_y, s
   }
 }
 
-void DrawGlyph(pc::Machine& machine, std::uint16_t character, std::uint16_t dst_x,
+void DrawGlyph(pc::ProgramFace& face, std::uint16_t character, std::uint16_t dst_x,
                std::uint16_t dst_y) {
   const std::optional<GlyphCell> cell = FindGlyph(static_cast<std::uint8_t>(character));
   if (!cell) return;
-  CopyBlock(machine, cell->x, cell->y, kGlyphPixels, kGlyphPixels - 1, dst_x, dst_y);
+  CopyBlock(face, cell->x, cell->y, kGlyphPixels, kGlyphPixels - 1, dst_x, dst_y);
 }
 
 }  // namespace vga

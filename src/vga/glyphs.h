@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "pc/machine.h"
+#include "pc/program_face.h"
 
 namespace vga {
 
@@ -47,9 +47,9 @@ std::optional<GlyphCell> FindGlyph(std::uint8_t code);
 
 // Both need the latch write mode in force (LatchCopyOn) for the bytes moved to carry all four
 // planes.
-void CopyBlock(pc::Machine& machine, std::uint16_t src_x, std::uint16_t src_y, std::uint16_t width,
+void CopyBlock(pc::ProgramFace& face, std::uint16_t src_x, std::uint16_t src_y, std::uint16_t width,
                std::uint16_t height, std::uint16_t dst_x, std::uint16_t dst_y);
-void DrawGlyph(pc::Machine& machine, std::uint16_t character, std::uint16_t dst_x,
+void DrawGlyph(pc::ProgramFace& face, std::uint16_t character, std::uint16_t dst_x,
                std::uint16_t dst_y);
 
 }  // namespace vga

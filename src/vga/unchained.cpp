@@ -18,36 +18,36 @@ constexpr std::uint8_t High(std::uint16_t v) {
 }  // namespace
 
 void Unchained::OutIndexed16(std::uint16_t port, std::uint8_t index, std::uint8_t value) {
-  m_.Out16(port, static_cast<std::uint16_t>(index | (value << 8)));
+  face_.Out16(port, static_cast<std::uint16_t>(index | (value << 8)));
 }
 
 void Unchained::ModifySelected(std::uint16_t index_port, std::uint8_t set, std::uint8_t clear) {
   const std::uint16_t data_port = index_port + 1;
-  const std::uint8_t value = m_.In8(data_port);
-  m_.Out8(data_port, static_cast<std::uint8_t>((value & ~clear) | set));
+  const std::uint8_t value = face_.In8(data_port);
+  face_.Out8(data_port, static_cast<std::uint8_t>((value & ~clear) | set));
 }
 
 void Unchained::ModifyRegister(std::uint16_t index_port, std::uint8_t index, std::uint8_t set,
                                std::uint8_t clear) {
-  m_.Out8(index_port, index);
+  face_.Out8(index_port, index);
   ModifySelected(index_port, set, clear);
 }
 
 void Unchained::ClearPlanes() {
   OutIndexed16(kSequencerPort, kMapMaskIndex, kAllPlanes);
-  pc::Memory& mem = m_.memory();
+  pc::Memory& mem = face_.memory();
   for (std::uint32_t i = 0; i < kClearedDwords; ++i) mem.Write32(kWindow + 4 * i, 0);
 }
 
 void Unchained::SetWideUnchained() {
   pc::Regs regs;
   regs.ax = 0x0013;  // AH = 00h set video mode, AL = 13h
-  m_.Int86(0x10, regs);
+  face_.Int86(0x10, regs);
   ModifyRegister(kSequencerPort, kMemoryModeIndex, 0, kChain4);
   ModifyRegister(kCrtcPort, kUnderlineIndex, 0, kDoubleWord);
   ModifyRegister(kCrtcPort, kModeControlIndex, kByteMode, 0);
-  m_.Out8(kCrtcPort, kOffsetIndex);
-  m_.Out8(kCrtcDataPort, kVirtualRowBytes / 2);
+  face_.Out8(kCrtcPort, kOffsetIndex);
+  face_.Out8(kCrtcDataPort, kVirtualRowBytes / 2);
   ClearPlanes();
 }
 
@@ -58,8 +58,8 @@ void Unchained::SetWriteMode(std::uint16_t read_mode, std::uint16_t write_mode) 
 }
 
 void Unchained::LatchCopyOn() {
-  m_.Out8(kSequencerPort, kMapMaskIndex);
-  m_.Out8(kSequencerPort + 1, kAllPlanes);
+  face_.Out8(kSequencerPort, kMapMaskIndex);
+  face_.Out8(kSequencerPort + 1, kAllPlanes);
   SetWriteMode(0, 1);
 }
 
@@ -70,7 +70,7 @@ void Unchained::LatchCopyOff() {
 void Unchained::PutPixelX(std::uint16_t x, std::uint16_t y, std::uint16_t colour) {
   OutIndexed16(kSequencerPort, kMapMaskIndex, static_cast<std::uint8_t>(1u << (x & 3)));
   const auto offset = static_cast<std::uint16_t>(y * kVirtualRowBytes + (x >> 2));
-  m_.memory().Write8(kWindow + offset, Low(colour));
+  face_.memory().Write8(kWindow + offset, Low(colour));
 }
 
 void Unchained::SetDisplayStart(std::uint16_t x, std::uint16_t y) {
@@ -80,17 +80,17 @@ void Unchained::SetDisplayStart(std::uint16_t x, std::uint16_t y) {
   OutIndexed16(kCrtcPort, kStartHighIndex, High(start));
   OutIndexed16(kCrtcPort, kStartLowIndex, Low(start));
   vga_.WaitBlank();  // its last status read left the attribute flip-flop at the index
-  m_.Out8(kAttributePort, kAttrPanningIndex);
-  m_.Out8(kAttributePort, pan);
-  m_.Out8(kAttributePort, kAttrPaletteOn);
+  face_.Out8(kAttributePort, kAttrPanningIndex);
+  face_.Out8(kAttributePort, pan);
+  face_.Out8(kAttributePort, kAttrPaletteOn);
 }
 
 void Unchained::SetSplitLine(std::uint16_t line) {
   const auto compare = static_cast<std::uint16_t>(kFrameScanLines - 2 * line);
   vga_.WaitBlank();
-  m_.Out8(kCrtcPort, kLineCompareIndex);
-  m_.Out8(kCrtcDataPort, Low(compare));
-  m_.Out8(kCrtcPort, kOverflowIndex);
+  face_.Out8(kCrtcPort, kLineCompareIndex);
+  face_.Out8(kCrtcDataPort, Low(compare));
+  face_.Out8(kCrtcPort, kOverflowIndex);
   vga_.WaitBlank();
   const bool bit8 = (compare & 0x100) != 0;
   ModifySelected(kCrtcPort, bit8 ? kLineCompareBit8 : 0, bit8 ? 0 : kLineCompareBit8);
@@ -99,17 +99,17 @@ void Unchained::SetSplitLine(std::uint16_t line) {
   ModifyRegister(kCrtcPort, kMaxScanLineIndex, bit9 ? kLineCompareBit9 : 0,
                  bit9 ? 0 : kLineCompareBit9);
   vga_.WaitBlank();
-  m_.Out8(kAttributePort, kAttrModeControlIndex);
-  const std::uint8_t mode = m_.In8(kAttributeReadPort);
-  m_.Out8(kAttributePort, mode | kPanningCompatible);
-  m_.Out8(kAttributePort, kAttrPaletteOn);
+  face_.Out8(kAttributePort, kAttrModeControlIndex);
+  const std::uint8_t mode = face_.In8(kAttributeReadPort);
+  face_.Out8(kAttributePort, mode | kPanningCompatible);
+  face_.Out8(kAttributePort, kAttrPaletteOn);
 }
 
 void Unchained::SetMaxScanLine(std::uint16_t value) {
   std::uint8_t height = Low(value);
   if (height > kMaxScanLineLimit) height = kMaxScanLineLimit;
-  m_.Out8(kCrtcPort, kMaxScanLineIndex);
-  m_.Out8(kCrtcDataPort, height);
+  face_.Out8(kCrtcPort, kMaxScanLineIndex);
+  face_.Out8(kCrtcDataPort, height);
 }
 
 }  // namespace vga

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "pc/machine.h"
+#include "pc/program_face.h"
 #include "vga/vga_layer.h"
 
 namespace vga {
@@ -54,7 +54,7 @@ inline constexpr std::uint8_t kAttrPaletteOn = 0x20;
 
 class Unchained {
  public:
-  explicit Unchained(VgaLayer& vga) : vga_(vga), m_(vga.machine()) {}
+  explicit Unchained(VgaLayer& vga) : vga_(vga), face_(vga.face()) {}
 
   void ClearPlanes();
   void SetWideUnchained();
@@ -78,7 +78,7 @@ class Unchained {
                       std::uint8_t clear);
 
   VgaLayer& vga_;
-  pc::Machine& m_;
+  pc::ProgramFace& face_;
 };
 
 }  // namespace vga

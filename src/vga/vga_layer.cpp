@@ -6,24 +6,24 @@ namespace vga {
 // what moves the beam along.
 
 void VgaLayer::WaitRetraceStart() {
-  m_.In8Until(kInputStatus1Port, kVerticalRetrace, 0);
-  m_.In8Until(kInputStatus1Port, kVerticalRetrace, kVerticalRetrace);
+  face_.In8Until(kInputStatus1Port, kVerticalRetrace, 0);
+  face_.In8Until(kInputStatus1Port, kVerticalRetrace, kVerticalRetrace);
 }
 
 void VgaLayer::WaitRetraceEnd() {
-  m_.In8Until(kInputStatus1Port, kVerticalRetrace, kVerticalRetrace);
-  m_.In8Until(kInputStatus1Port, kVerticalRetrace, 0);
+  face_.In8Until(kInputStatus1Port, kVerticalRetrace, kVerticalRetrace);
+  face_.In8Until(kInputStatus1Port, kVerticalRetrace, 0);
 }
 
 void VgaLayer::WaitBlank() {
-  m_.In8Until(kInputStatus1Port, kDisplayDisabled, 0);
-  m_.In8Until(kInputStatus1Port, kDisplayDisabled, kDisplayDisabled);
+  face_.In8Until(kInputStatus1Port, kDisplayDisabled, 0);
+  face_.In8Until(kInputStatus1Port, kDisplayDisabled, kDisplayDisabled);
 }
 
 void VgaLayer::SetMode(std::uint8_t mode) {
   pc::Regs regs;
   regs.ax = mode;  // AH = 00h, set video mode
-  m_.Int86(0x10, regs);
+  face_.Int86(0x10, regs);
 }
 
 void VgaLayer::SetMode13() {
@@ -36,7 +36,7 @@ void VgaLayer::SetTextMode() {
 }
 
 void VgaLayer::ClearScreen() {
-  pc::Memory& mem = m_.memory();
+  pc::Memory& mem = face_.memory();
   const std::uint32_t screen = std::uint32_t{kScreenSegment} << 4;
   for (std::uint32_t offset = 0; offset < kScreenBytes; offset += 4)
     mem.Write32(screen + offset, 0);
@@ -46,7 +46,7 @@ void VgaLayer::SetRefresh(bool on) {
   pc::Regs regs;
   regs.ax = on ? 0x1200 : 0x1201;  // AH = 12h, AL = 0 enable / 1 disable
   regs.bx = 0x0036;                // BL = 36h, video refresh control
-  m_.Int86(0x10, regs);
+  face_.Int86(0x10, regs);
 }
 
 void VgaLayer::ScreenOff() {
@@ -58,17 +58,17 @@ void VgaLayer::ScreenOn() {
 
 void VgaLayer::SetRGB(std::uint16_t index, std::uint16_t red, std::uint16_t green,
                       std::uint16_t blue) {
-  m_.Out8(kDacWriteIndexPort, static_cast<std::uint8_t>(index));
-  m_.Out8(kDacDataPort, static_cast<std::uint8_t>(red));
-  m_.Out8(kDacDataPort, static_cast<std::uint8_t>(green));
-  m_.Out8(kDacDataPort, static_cast<std::uint8_t>(blue));
+  face_.Out8(kDacWriteIndexPort, static_cast<std::uint8_t>(index));
+  face_.Out8(kDacDataPort, static_cast<std::uint8_t>(red));
+  face_.Out8(kDacDataPort, static_cast<std::uint8_t>(green));
+  face_.Out8(kDacDataPort, static_cast<std::uint8_t>(blue));
 }
 
 // One string output of all 768 bytes, no waits in between: a caller that wants a clean change
 // waits for the retrace first.
 void VgaLayer::LoadPalette(pc::FarPtr palette) {
-  m_.Out8(kDacWriteIndexPort, 0);
-  m_.OutString8(kDacDataPort, palette, 768);
+  face_.Out8(kDacWriteIndexPort, 0);
+  face_.OutString8(kDacDataPort, palette, 768);
 }
 
 void VgaLayer::ReadPalette(pc::FarPtr palette) {
@@ -78,16 +78,16 @@ void VgaLayer::ReadPalette(pc::FarPtr palette) {
   regs.cx = 256;
   regs.es = palette.segment;
   regs.dx = palette.offset;
-  m_.Int86(0x10, regs);
+  face_.Int86(0x10, regs);
 }
 
 void VgaLayer::BrightenEntry(std::uint16_t index) {
-  m_.Out8(kDacReadIndexPort, static_cast<std::uint8_t>(index));
+  face_.Out8(kDacReadIndexPort, static_cast<std::uint8_t>(index));
   std::uint8_t rgb[3];
-  for (std::uint8_t& c : rgb) c = m_.In8(kDacDataPort);
+  for (std::uint8_t& c : rgb) c = face_.In8(kDacDataPort);
   for (std::uint8_t& c : rgb) c = static_cast<std::uint8_t>(c < 63 ? c + 1 : c);
-  m_.Out8(kDacWriteIndexPort, static_cast<std::uint8_t>(index));
-  for (std::uint8_t c : rgb) m_.Out8(kDacDataPort, c);
+  face_.Out8(kDacWriteIndexPort, static_cast<std::uint8_t>(index));
+  for (std::uint8_t c : rgb) face_.Out8(kDacDataPort, c);
 }
 
 }  // namespace vga

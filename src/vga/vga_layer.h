@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "pc/machine.h"
+#include "pc/program_face.h"
 
 namespace vga {
 
@@ -28,7 +28,7 @@ inline constexpr std::uint32_t kScreenBytes = 64000;
 
 class VgaLayer {
  public:
-  explicit VgaLayer(pc::Machine& machine) : m_(machine) {}
+  explicit VgaLayer(pc::ProgramFace& face) : face_(face) {}
 
   // The layer's initialisation at start-up: there is nothing to prepare.
   void Init() {}
@@ -48,13 +48,13 @@ class VgaLayer {
   void ReadPalette(pc::FarPtr palette);
   void BrightenEntry(std::uint16_t index);
 
-  pc::Machine& machine() { return m_; }
+  pc::ProgramFace& face() { return face_; }
 
  private:
   void SetMode(std::uint8_t mode);
   void SetRefresh(bool on);
 
-  pc::Machine& m_;
+  pc::ProgramFace& face_;
 };
 
 }  // namespace vga

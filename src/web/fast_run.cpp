@@ -13,7 +13,6 @@ FastRun::FastRun(std::optional<std::uint64_t> still_frame) : still_frame_(still_
   run.frames().Add(&hashes_);
   run.frames().Add(this);
   run.audio().Add(&hashes_);
-  run.machine().dos().SetStandardOutput([](std::span<const std::uint8_t>) {});
 }
 
 bool FastRun::RunFor(pc::Nanos slice) {

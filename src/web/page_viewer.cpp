@@ -8,6 +8,8 @@ namespace web {
 
 PageViewer::PageViewer(std::optional<host::StartPoint> start, PageSound* sound)
     : sound_(sound), presentation_(sound ? static_cast<host::Presentation*>(sound) : &wall_clock_) {
+  // No sink for the program's text: the end screen is on the canvas, and the page has no console
+  // of its own for it.
   host::RunSettings settings;
   settings.script.start_at = std::move(start);
   settings.hold_last_screen_for_a_key = true;
@@ -53,8 +55,6 @@ void PageViewer::Connect(host::Run& run) {
   frames_.WatchScenes(&run.scenes());
   run.frames().Add(&frames_);
   if (sound_) run.audio().Add(sound_);
-  // The end screen is on the canvas; the page has no console of its own for it.
-  run.machine().dos().SetStandardOutput([](std::span<const std::uint8_t>) {});
 }
 
 void PageViewer::Dropped() {

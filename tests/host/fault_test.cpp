@@ -22,8 +22,8 @@ class JumpsIntoNothing : public pc::Program {
     regs.ax = 0x2599;  // DOS: set vector 99h to DS:DX
     regs.ds = 0x1234;
     regs.dx = 0;
-    runtime.machine().Int86(0x21, regs);
-    runtime.machine().Int86(0x99, regs);
+    runtime.face().Int86(0x21, regs);
+    runtime.face().Int86(0x99, regs);
   }
 };
 

@@ -570,7 +570,7 @@ class SlowToThePlasma : public pc::Program {
  public:
   void Build(pc::ProgramImage&) override {}
   void Main(pc::Runtime& runtime) override {
-    pc::Machine& m = runtime.machine();
+    pc::ProgramFace& m = runtime.face();
     const auto frame = [&] {
       m.In8Until(0x3DA, 0x08, 0x08);
       m.In8Until(0x3DA, 0x08, 0x00);

@@ -26,15 +26,19 @@ class FirstKey : public pc::Program {
  public:
   void Build(pc::ProgramImage&) override {}
   void Main(pc::Runtime& runtime) override {
-    pc::Machine& m = runtime.machine();
-    while (!m.bios().KeyWaiting()) {
-      if (m.clock().now() > 10 * pc::kNanosPerSecond) runtime.Halt(1);
-      m.In8(0x3DA);
+    pc::ProgramFace& face = runtime.face();
+    const pc::Memory& memory = face.memory();
+    // Each read is one bus cycle of machine time.
+    constexpr std::uint64_t kGiveUpReads = 10 * pc::kNanosPerSecond / pc::kIoCycleNs;
+    for (std::uint64_t reads = 0;
+         memory.Read16(pc::Bios::kKeyboardHead) == memory.Read16(pc::Bios::kKeyboardTail);
+         ++reads) {
+      if (reads > kGiveUpReads) runtime.Halt(1);
+      face.In8(0x3DA);
     }
-    const std::uint32_t head = 0x400 + m.memory().Read8(pc::Bios::kKeyboardHead);
+    const std::uint32_t head = 0x400 + memory.Read8(pc::Bios::kKeyboardHead);
     char text[16];
-    std::snprintf(text, sizeof text, "%02x %02x", m.memory().Read8(head),
-                  m.memory().Read8(head + 1));
+    std::snprintf(text, sizeof text, "%02x %02x", memory.Read8(head), memory.Read8(head + 1));
     runtime.WriteLine(text);
   }
 };
@@ -164,6 +168,54 @@ TEST(Window, TheLastScreenStaysWithItsCursorBlinkingUntilAKeyOrAClose) {
     EXPECT_GT(cursor_lit, text_frames / 4);
     EXPECT_LT(cursor_lit, text_frames * 3 / 4);
   }
+}
+
+// The program's text reaches standard output once: after the program has ended, Home makes the
+// run again from power-on, whose copy of the text goes unseen.
+TEST(Window, TheProgramsTextReachesStandardOutputOnceThoughItsRunIsMadeAgain) {
+  if (host::FindOnPath("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
+  host_test::Xvfb x;
+  ASSERT_TRUE(x.running());
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  // The frame the first run had reached when Home went in, and whether a frame before it, with
+  // the text on it, has been shown since: the run made again has written its text by then.
+  constexpr std::uint64_t kNotYet = ~std::uint64_t{0};
+  std::atomic<std::uint64_t> first_run_frame = 0, home_at_frame = kNotYet;
+  std::atomic<bool> text_again = false;
+  LateEvent close(SDL_QUIT, [&](LateEvent&) { return text_again.load(); });
+  std::thread home;
+  host::SessionHooks hooks;
+  hooks.standard_output = [&](std::span<const std::uint8_t> b) { close.Wrote(b); };
+  hooks.window_opened = [&] {
+    close.Start();
+    home = std::thread([&] {
+      host_test::WaitUntil([&] { return close.lines() >= 1 && first_run_frame > 32; });
+      home_at_frame = first_run_frame.load();
+      SDL_Event press{};
+      press.type = SDL_KEYDOWN;
+      press.key.keysym.scancode = SDL_SCANCODE_HOME;
+      press.key.keysym.sym = SDLK_HOME;
+      SDL_PushEvent(&press);
+    });
+  };
+  hooks.frame_shown = [&](const host::ShownFrame& f, const std::vector<std::uint8_t>&) {
+    if (f.width != pc::FrameSink::kTextWidth) return;
+    bool text = false;
+    for (int line = 0; line < 16 && !text; ++line) {
+      text = LightGrey(&f.rgb[(std::size_t(line) * 720 + 1) * 3]);
+    }
+    if (home_at_frame == kNotYet) {
+      if (text) first_run_frame = f.number;
+    } else if (text && f.number < home_at_frame) {
+      text_again = true;
+    }
+  };
+  const int code = host::RunSession(
+      host::Options{}, [] { return std::make_unique<SaysGoodbye>(); }, hooks);
+  if (home.joinable()) home.join();
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(close.pushed_when_ready()) << "the run made again never showed its text";
+  EXPECT_EQ(close.out(), "Goodbye\r\n");
 }
 
 }  // namespace

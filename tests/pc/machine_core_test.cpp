@@ -277,7 +277,7 @@ class EndlessProgram : public pc::Program {
   void Build(pc::ProgramImage& image) override { image.AddZeroed("data", 16); }
   void Main(pc::Runtime& rt) override {
     rt.AddExitProc([this] { exit_procs_ran = true; });
-    for (;;) rt.machine().In8(0x3DA);
+    for (;;) rt.face().In8(0x3DA);
   }
   bool exit_procs_ran = false;
 };

@@ -80,7 +80,7 @@ Outcome RunWaits(bool leaping, bool traced, Nanos start, std::uint16_t divisor,
   m.RunFor(start);
   AccessList list;
   if (traced) m.SetIoTrace(&list);
-  vga::VgaLayer layer(m);
+  vga::VgaLayer layer(m.face());
   for (const Wait w : waits) {
     switch (w) {
       case Wait::kRetraceStart:

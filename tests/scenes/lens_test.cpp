@@ -214,7 +214,7 @@ class DrawLensTest : public ::testing::Test {
   }
 
   void Draw(Position p) {
-    driver::DrawLens(machine_, tables_, (p.y - 52) * 320 + (p.x - 52), kCaptureParagraph);
+    driver::DrawLens(machine_.face(), tables_, (p.y - 52) * 320 + (p.x - 52), kCaptureParagraph);
   }
 
   std::vector<std::uint8_t> Expected(Position p) const { return WithLens(capture_, tables_, p); }
@@ -272,23 +272,23 @@ struct StillFrames : pc::FrameSink {
 TEST(LensScene, HoldsStillThenBouncesFor1050Frames) {
   pc::Machine machine;
   testing_support::RunIntroPart(
-      machine, [](driver::SceneContext& ctx, const driver::MusicControlData&) {
+      machine, [&](driver::SceneContext& ctx, const driver::MusicControlData&) {
         ctx.vga.SetMode13();
         const std::vector<std::uint8_t> capture = scene_test::RandomBytes(64000, 255, 9);
-        ctx.machine.memory().WriteBytes(ctx.catalogue.CaptureArea().linear(), capture);
-        ctx.machine.memory().WriteBytes(scene_test::kScreenLinear, capture);
+        machine.memory().WriteBytes(ctx.catalogue.CaptureArea().linear(), capture);
+        machine.memory().WriteBytes(scene_test::kScreenLinear, capture);
 
         StillFrames still;
-        scene_test::FrameCounter frames(ctx);
+        scene_test::FrameCounter frames(ctx, machine);
         EXPECT_EQ(frames.Count([&] {
-          ctx.machine.vga().AttachFrameSink(&still);
+          machine.vga().AttachFrameSink(&still);
           driver::LensScene(ctx, ctx.catalogue.CaptureParagraph());
         }),
                   35 + 1050);
-        ctx.machine.vga().AttachFrameSink(nullptr);
+        machine.vga().AttachFrameSink(nullptr);
         // The 35 still retraces, and the frame before the first frame's own retrace.
         EXPECT_EQ(still.unchanged, 36);
-        EXPECT_EQ(scene_test::Screen(ctx.machine),
+        EXPECT_EQ(scene_test::Screen(machine),
                   WithLens(capture, driver::BuildLensTables(), Position{267, 139}));
       });
 }

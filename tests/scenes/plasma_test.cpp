@@ -79,7 +79,7 @@ class AddLayersTest : public ::testing::Test {
     machine_.memory().WriteBytes(kQLinear, q_);
   }
   void Add(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2) {
-    vga::AddLayers(machine_, x1, y1, x2, y2, pc::FarPtr::FromLinear(kPLinear),
+    vga::AddLayers(machine_.face(), x1, y1, x2, y2, pc::FarPtr::FromLinear(kPLinear),
                    pc::FarPtr::FromLinear(kQLinear));
     screen_ = scene_test::Screen(machine_);
   }
@@ -126,7 +126,7 @@ void OnPlasma(Body body) {
   testing_support::RunIntroPart(machine,
                                 [&](driver::SceneContext& ctx, const driver::MusicControlData&) {
                                   ctx.vga.SetMode13();
-                                  body(ctx);
+                                  body(ctx, machine);
                                 });
 }
 
@@ -140,12 +140,12 @@ bool AllWhite(std::span<const std::uint8_t> palette) {
 }
 
 TEST(PlasmaScene, SetUpLeavesTheDacWhiteAndTheFadeStartingFromIt) {
-  OnPlasma([](driver::SceneContext& ctx) {
+  OnPlasma([](driver::SceneContext& ctx, pc::Machine& machine) {
     PlasmaState state;
     driver::PlasmaSetUp(ctx, state);
-    EXPECT_TRUE(AllWhite(scene_test::ReadDac(ctx.machine)));
-    EXPECT_TRUE(AllWhite(ctx.machine.memory().Ram(ctx.fade_palette.linear(), 768)));
-    const auto scene = ctx.machine.memory().Ram(ctx.scene_palette.linear(), 768);
+    EXPECT_TRUE(AllWhite(scene_test::ReadDac(machine)));
+    EXPECT_TRUE(AllWhite(machine.memory().Ram(ctx.fade_palette.linear(), 768)));
+    const auto scene = machine.memory().Ram(ctx.scene_palette.linear(), 768);
     EXPECT_TRUE(std::ranges::equal(scene, StoredPlasmaPalette()));
     EXPECT_EQ(state.i, 0);
     EXPECT_EQ(state.j, 23);
@@ -167,13 +167,13 @@ TEST(PlasmaScene, FadeFrameLoadsThePaletteAsTheRetraceEnds) {
       accesses.push_back({dir, port, value});
     }
   };
-  OnPlasma([](driver::SceneContext& ctx) {
+  OnPlasma([](driver::SceneContext& ctx, pc::Machine& machine) {
     PlasmaState state;
     driver::PlasmaSetUp(ctx, state);
     Trace trace;
-    ctx.machine.SetIoTrace(&trace);
+    machine.SetIoTrace(&trace);
     driver::PlasmaFrame(ctx, state, true);
-    ctx.machine.SetIoTrace(nullptr);
+    machine.SetIoTrace(nullptr);
 
     const auto& a = trace.accesses;
     const auto dac_start = std::find_if(
@@ -192,27 +192,27 @@ TEST(PlasmaScene, FadeFrameLoadsThePaletteAsTheRetraceEnds) {
     EXPECT_TRUE((a.end() - 1)->value & vga::kDisplayDisabled);
 
     // One step down from white already, where the target lies below it.
-    const auto dac = scene_test::ReadDac(ctx.machine);
+    const auto dac = scene_test::ReadDac(machine);
     const auto target = StoredPlasmaPalette();
     for (std::size_t c = 0; c < dac.size(); ++c) {
       ASSERT_EQ(dac[c], std::max<int>(target[c], 62)) << "component " << c;
     }
-    EXPECT_EQ(scene_test::Pixel(ctx.machine, 0, 0), 17);
+    EXPECT_EQ(scene_test::Pixel(machine, 0, 0), 17);
   });
 }
 
 TEST(PlasmaScene, Runs566FramesAndLeavesFrame564WithItsPalette) {
-  OnPlasma([](driver::SceneContext& ctx) {
-    scene_test::FrameCounter frames(ctx);
+  OnPlasma([](driver::SceneContext& ctx, pc::Machine& machine) {
+    scene_test::FrameCounter frames(ctx, machine);
     EXPECT_EQ(frames.Count([&] { driver::PlasmaScene(ctx); }), 1 + 64 + 501);
 
-    const std::vector<std::uint8_t> last = scene_test::Screen(ctx.machine);
+    const std::vector<std::uint8_t> last = scene_test::Screen(machine);
     EXPECT_EQ(last[0], 6);
     for (std::size_t k = 0; k < last.size(); ++k) {
       ASSERT_TRUE((last[k] >= 2 && last[k] <= 30) || (last[k] >= 130 && last[k] <= 158))
           << "offset " << k << " is " << int{last[k]};
     }
-    const auto dac = scene_test::ReadDac(ctx.machine);
+    const auto dac = scene_test::ReadDac(machine);
     EXPECT_TRUE(std::ranges::equal(dac, StoredPlasmaPalette()));
 
     PlasmaState frame_564;
@@ -220,9 +220,9 @@ TEST(PlasmaScene, Runs566FramesAndLeavesFrame564WithItsPalette) {
     frame_564.i = 56;
     frame_564.j = 79;
     const driver::WaveStarts s = driver::FrameWaveStarts(frame_564);
-    vga::AddLayers(ctx.machine, s.x1, s.y1, s.x2, s.y2, ctx.catalogue.WaveLayer(),
+    vga::AddLayers(ctx.face, s.x1, s.y1, s.x2, s.y2, ctx.catalogue.WaveLayer(),
                    ctx.catalogue.MaskLayer());
-    EXPECT_EQ(scene_test::Screen(ctx.machine), last) << "the scene did not end on frame 564";
+    EXPECT_EQ(scene_test::Screen(machine), last) << "the scene did not end on frame 564";
   });
 }
 

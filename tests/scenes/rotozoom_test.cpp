@@ -29,7 +29,7 @@ class DrawRotozoomTest : public ::testing::Test {
     return grid_[static_cast<std::size_t>((row & 255) * 256 + (column & 255))];
   }
   void Draw(std::int16_t row_step, std::int16_t col_step) {
-    driver::DrawRotozoom(machine_, row_step, col_step, pc::FarPtr::FromLinear(kGridLinear));
+    driver::DrawRotozoom(machine_.face(), row_step, col_step, pc::FarPtr::FromLinear(kGridLinear));
   }
 
   pc::Machine machine_;
@@ -96,22 +96,22 @@ TEST(Swing, RowStepSettlesFromZeroToZeroOver150Frames) {
 
 TEST(RotozoomScene, RunsItsFourPhasesAndEndsOnAWhiteDac) {
   pc::Machine machine;
-  testing_support::RunIntroPart(machine, [](driver::SceneContext& ctx,
-                                            const driver::MusicControlData&) {
+  testing_support::RunIntroPart(machine, [&](driver::SceneContext& ctx,
+                                             const driver::MusicControlData&) {
     scene_test::AllocateWorkBuffer(ctx);
     ctx.vga.SetMode13();
     driver::RotozoomSetUp(ctx);
 
     const std::span<const std::uint8_t> texture = assets::Stored(assets::Block::TextureBlock).bytes;
     std::vector<std::uint8_t> grid(65535);
-    ctx.machine.memory().ReadBytes(ctx.work_buffer.linear(), grid);
+    machine.memory().ReadBytes(ctx.work_buffer.linear(), grid);
     EXPECT_TRUE(std::equal(grid.begin(), grid.begin() + 64000, texture.begin()));
     EXPECT_TRUE(std::all_of(grid.begin() + 64000, grid.end(), [](int b) { return b == 0; }));
     const auto palette = texture.subspan(assets::kTexturePaletteOffset, assets::kPaletteSize);
-    const auto dac = scene_test::ReadDac(ctx.machine);
+    const auto dac = scene_test::ReadDac(machine);
     EXPECT_TRUE(std::equal(dac.begin(), dac.end(), palette.begin())) << "TexturePalette loaded";
 
-    scene_test::FrameCounter frames(ctx);
+    scene_test::FrameCounter frames(ctx, machine);
     EXPECT_EQ(frames.Count([&] { driver::SwingPhase(ctx); }), 150);
     std::int16_t col_step = 0;
     EXPECT_EQ(frames.CountFromHere([&] { col_step = driver::ZoomOutPhase(ctx); }), 102);
@@ -120,7 +120,7 @@ TEST(RotozoomScene, RunsItsFourPhasesAndEndsOnAWhiteDac) {
     EXPECT_EQ(col_step, 4935);
     EXPECT_EQ(frames.CountFromHere([&] { driver::ZoomToWhitePhase(ctx, col_step); }), 66);
 
-    const auto white = scene_test::ReadDac(ctx.machine);
+    const auto white = scene_test::ReadDac(machine);
     EXPECT_TRUE(std::all_of(white.begin(), white.end(), [](int c) { return c == 63; }));
   });
 }
@@ -128,12 +128,12 @@ TEST(RotozoomScene, RunsItsFourPhasesAndEndsOnAWhiteDac) {
 TEST(RotozoomScene, WholeSceneTakes359Frames) {
   pc::Machine machine;
   testing_support::RunIntroPart(
-      machine, [](driver::SceneContext& ctx, const driver::MusicControlData&) {
+      machine, [&](driver::SceneContext& ctx, const driver::MusicControlData&) {
         scene_test::AllocateWorkBuffer(ctx);
         ctx.vga.SetMode13();
-        scene_test::FrameCounter frames(ctx);
+        scene_test::FrameCounter frames(ctx, machine);
         EXPECT_EQ(frames.Count([&] { driver::RotozoomScene(ctx); }), 150 + 102 + 41 + 66);
-        const auto dac = scene_test::ReadDac(ctx.machine);
+        const auto dac = scene_test::ReadDac(machine);
         EXPECT_TRUE(std::all_of(dac.begin(), dac.end(), [](int c) { return c == 63; }));
       });
 }

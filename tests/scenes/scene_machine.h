@@ -61,11 +61,12 @@ inline void AllocateWorkBuffer(driver::SceneContext& ctx) {
 // retraces returns n frame periods later plus whatever its own port accesses cost.
 class FrameCounter {
  public:
-  explicit FrameCounter(driver::SceneContext& ctx) : ctx_(ctx) {
+  FrameCounter(driver::SceneContext& ctx, pc::Machine& machine)
+      : ctx_(ctx), clock_(machine.clock()) {
     ctx_.vga.WaitRetraceEnd();
-    const pc::Nanos start = ctx_.machine.clock().now();
+    const pc::Nanos start = clock_.now();
     ctx_.vga.WaitRetraceEnd();
-    period_ = ctx_.machine.clock().now() - start;
+    period_ = clock_.now() - start;
   }
 
   template <typename Body>
@@ -76,14 +77,14 @@ class FrameCounter {
   // For calls that follow straight after one whose frames were counted.
   template <typename Body>
   long CountFromHere(Body body) {
-    const pc::Nanos start = ctx_.machine.clock().now();
+    const pc::Nanos start = clock_.now();
     body();
-    return std::lround(static_cast<double>(ctx_.machine.clock().now() - start) /
-                       static_cast<double>(period_));
+    return std::lround(static_cast<double>(clock_.now() - start) / static_cast<double>(period_));
   }
 
  private:
   driver::SceneContext& ctx_;
+  pc::Clock& clock_;
   pc::Nanos period_ = 0;
 };
 

@@ -53,7 +53,7 @@ std::vector<Move> Rows(int rows, int bytes, std::uint32_t src, std::uint32_t dst
 std::vector<Move> Draw(std::uint16_t code, std::uint16_t x, std::uint16_t y) {
   pc::Machine machine;
   Probe probe(machine);
-  vga::DrawGlyph(machine, code, x, y);
+  vga::DrawGlyph(machine.face(), code, x, y);
   return MovesOf(probe.events);
 }
 
@@ -97,7 +97,7 @@ TEST(Glyphs, CopyBlockTakesHeightPlusOneRowsOfWholeGroupsWithWrappingOffsets) {
   for (const Case& c : cases) {
     pc::Machine machine;
     Probe probe(machine);
-    vga::CopyBlock(machine, c.src_x, c.src_y, c.width, c.height, c.dst_x, c.dst_y);
+    vga::CopyBlock(machine.face(), c.src_x, c.src_y, c.width, c.height, c.dst_x, c.dst_y);
     EXPECT_EQ(MovesOf(probe.events), c.moves)
         << c.src_x << "," << c.src_y << " " << c.width << "x" << c.height;
   }
@@ -171,7 +171,7 @@ TEST(Glyphs, TheFontPictureHoldsArtInEveryNamedCellAndNowhereElse) {
 // code without one leaves the destination alone.
 TEST(Glyphs, EveryCodeDrawsItsOwnCellOfTheFontPicture) {
   pc::Machine machine;
-  vga::VgaLayer layer(machine);
+  vga::VgaLayer layer(machine.face());
   vga::Unchained screen(layer);
   screen.SetWideUnchained();
   const auto font = assets::Stored(assets::Block::FontBlock).bytes;
@@ -195,7 +195,7 @@ TEST(Glyphs, EveryCodeDrawsItsOwnCellOfTheFontPicture) {
       }
     }
     screen.LatchCopyOn();
-    vga::DrawGlyph(machine, static_cast<std::uint16_t>(code), 0, kDestY);
+    vga::DrawGlyph(machine.face(), static_cast<std::uint16_t>(code), 0, kDestY);
     screen.LatchCopyOff();
     const std::optional<GridPlace> cell = PlaceInGrid(static_cast<char>(code));
     for (int y = 0; y < kCell; ++y) {

@@ -76,7 +76,7 @@ struct Screen {
   }
 
   pc::Machine machine;
-  vga::VgaLayer layer{machine};
+  vga::VgaLayer layer{machine.face()};
   vga::Unchained screen{layer};
   LastFrame frame;
 };
@@ -139,8 +139,8 @@ TEST(UnchainedPicture, LatchCopiesCarryAllFourPlanesAndTheBlankClears) {
     }
   }
   s.screen.LatchCopyOn();
-  vga::DrawGlyph(s.machine, 'A', 32, 200);
-  vga::DrawGlyph(s.machine, ' ', 0, 250);
+  vga::DrawGlyph(s.machine.face(), 'A', 32, 200);
+  vga::DrawGlyph(s.machine.face(), ' ', 0, 250);
   s.screen.LatchCopyOff();
   for (int y = 0; y < 32; ++y) {
     for (int x = 0; x < 64; ++x) {

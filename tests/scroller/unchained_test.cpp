@@ -20,7 +20,7 @@ using Trace = std::vector<std::string>;
 struct Bench {
   pc::Machine machine;
   RegisterBench regs{machine};
-  vga::VgaLayer layer{machine};
+  vga::VgaLayer layer{machine.face()};
   vga::Unchained screen{layer};
   Probe probe{machine};
 };

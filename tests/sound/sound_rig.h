@@ -150,7 +150,7 @@ class SoundRig {
         runtime(machine),
         module_blocks{Place(module.song), Place(module.samples)},
         handlers(CodeAddresses()),
-        sound(machine, runtime, module_blocks, handlers) {}
+        sound(machine.face(), runtime, module_blocks, handlers) {}
 
   // Loads the module through the service, as the driver does.
   void Install() {

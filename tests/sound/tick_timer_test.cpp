@@ -54,7 +54,7 @@ TEST(SongClock, TempoBecomesTickRateAndTimerDivisor) {
   for (const Case& c : cases) {
     SoundRig rig;
     const auto writes =
-        TimerWrites(rig, [&] { sound::SetTempo(rig.machine, rig.sound.song(), c.tempo); });
+        TimerWrites(rig, [&] { sound::SetTempo(rig.machine.face(), rig.sound.song(), c.tempo); });
     EXPECT_EQ(rig.sound.song().TickRate, c.tick_rate) << c.tempo;
     EXPECT_EQ(writes, c.writes) << c.tempo;
   }
@@ -90,7 +90,7 @@ TEST(TickTimer, OutOfTurnCallsNeverLeaveVector8WithoutAHandler) {
   pc::Machine machine;
   pc::Runtime runtime(machine);
   {
-    sound::SoundSystem sound(machine, runtime, rig.module_blocks,
+    sound::SoundSystem sound(machine.face(), runtime, rig.module_blocks,
                              {pc::FarPtr{0x9000, 0}, pc::FarPtr{0x9000, 1}});
     sound.SoundStart();
   }

@@ -44,9 +44,9 @@ Reference MakeReference() {
         frame_564.i = 56;
         frame_564.j = 79;
         const driver::WaveStarts s = driver::FrameWaveStarts(frame_564);
-        vga::AddLayers(ctx.machine, s.x1, s.y1, s.x2, s.y2, ctx.catalogue.WaveLayer(),
+        vga::AddLayers(ctx.face, s.x1, s.y1, s.x2, s.y2, ctx.catalogue.WaveLayer(),
                        ctx.catalogue.MaskLayer());
-        ref.last_plasma_frame = scene_test::Screen(ctx.machine);
+        ref.last_plasma_frame = scene_test::Screen(machine);
       });
   return ref;
 }

@@ -36,7 +36,7 @@ class VgaOperations : public ::testing::Test {
   }
 
   pc::Machine machine_;
-  vga::VgaLayer vga_{machine_};
+  vga::VgaLayer vga_{machine_.face()};
 };
 
 TEST_F(VgaOperations, BrightenEntryRaisesEachComponentUpTo63) {

@@ -25,6 +25,8 @@ Run::Run(const RunSettings& settings, const StopSwitch& stop, RunListener& liste
       replayed_(settings.replayed_keys),
       hold_for_a_key_(settings.hold_last_screen_for_a_key),
       hold_for_(settings.hold_last_screen_for) {
+  machine_.dos().SetStandardOutput(settings.standard_output);
+  machine_.dos().SetStandardError(settings.standard_error);
   machine_.SetMarkSink(&scenes_);
   machine_.vga().AttachFrameSink(&frames_);
   if (pc::Gf1* card = machine_.gus()) card->AttachAudioSink(&audio_);

@@ -41,6 +41,10 @@ struct RunSettings {
   // a while (a video), or not at all.
   bool hold_last_screen_for_a_key = false;
   pc::Nanos hold_last_screen_for = 0;
+  // Where the program's standard output and standard error (DOS handles 1 and 2) go; unset, its
+  // text goes nowhere.
+  pc::Dos::OutputSink standard_output;
+  pc::Dos::OutputSink standard_error;
 };
 
 // Told of the run's course, on the thread that runs it.

@@ -1,0 +1,58 @@
+// What a DOS program may do to its machine: read and write ports and wait on one, read and write
+// memory at segment:offset, raise software interrupts, clear and set the interrupt flag, put marks
+// on its progress and place its own native handlers at code addresses. The program holds this
+// face, never the Machine: the devices behind it belong to the host, the beam view and the tests.
+// Every call goes straight through to the machine, inline, so that the scenes' pixel stores and
+// the wait loops cost what they cost on the Machine itself.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <utility>
+
+#include "pc/cpu.h"
+#include "pc/machine.h"
+#include "pc/memory.h"
+
+namespace pc {
+
+class ProgramFace {
+ public:
+  explicit ProgramFace(Machine& machine) : machine_(machine) {}
+  ProgramFace(const ProgramFace&) = delete;
+  ProgramFace& operator=(const ProgramFace&) = delete;
+
+  // Ports, one I/O cycle of the bus each, as Machine describes them.
+  std::uint8_t In8(std::uint16_t port) { return machine_.In8(port); }
+  void Out8(std::uint16_t port, std::uint8_t v) { machine_.Out8(port, v); }
+  std::uint16_t In16(std::uint16_t port) { return machine_.In16(port); }
+  void Out16(std::uint16_t port, std::uint16_t v) { machine_.Out16(port, v); }
+  void OutString8(std::uint16_t port, FarPtr from, std::uint16_t count) {
+    machine_.OutString8(port, from, count);
+  }
+  std::uint8_t In8Until(std::uint16_t port, std::uint8_t mask, std::uint8_t expected) {
+    return machine_.In8Until(port, mask, expected);
+  }
+
+  // The address space, by linear address or segment:offset: conventional RAM, the VGA's window
+  // (a chained store takes the card's shortcut) and the ROM. A pixel loop holds the Memory, not
+  // the face: through the face, every store would first fetch the Memory from it again.
+  Memory& memory() { return machine_.memory(); }
+
+  void Int86(std::uint8_t vector, Regs& regs) { machine_.Int86(vector, regs); }
+  void Cli() { machine_.Cli(); }
+  void Sti() { machine_.Sti(); }
+
+  void Mark(std::string_view label) { machine_.Mark(label); }
+
+  // The program's native code at a code address of its image, for vectors to point at.
+  void RegisterHandler(FarPtr address, Cpu::Handler handler) {
+    machine_.cpu().Register(address, std::move(handler));
+  }
+  void UnregisterHandler(FarPtr address) { machine_.cpu().Unregister(address); }
+
+ private:
+  Machine& machine_;
+};
+
+}  // namespace pc
