@@ -1,6 +1,8 @@
 #include "web/canvas_picture.h"
 
+#if defined(__wasm_simd128__)
 #include <wasm_simd128.h>
+#endif
 
 #include <utility>
 
@@ -11,12 +13,14 @@ namespace {
 // Four pixels a step: twelve bytes spread into sixteen, the fourth of each opaque. The last
 // group is done byte by byte, so that no load reaches past the picture.
 void RgbToRgba(const std::uint8_t* from, std::uint8_t* to, std::size_t pixels) {
+  std::size_t p = 0;
+#if defined(__wasm_simd128__)
   const v128_t spread = wasm_i8x16_make(0, 1, 2, 16, 3, 4, 5, 16, 6, 7, 8, 16, 9, 10, 11, 16);
   const v128_t opaque = wasm_u32x4_splat(0xFF000000u);
-  std::size_t p = 0;
   for (; p + 5 <= pixels; p += 4, from += 12, to += 16) {
     wasm_v128_store(to, wasm_v128_or(wasm_i8x16_swizzle(wasm_v128_load(from), spread), opaque));
   }
+#endif
   for (; p < pixels; ++p, from += 3, to += 4) {
     to[0] = from[0];
     to[1] = from[1];

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/beam_view/beam_picture.h"
 #include "host/core/frame_scaler.h"
 #include "host/core/frame_slot.h"
 #include "host/core/key_usage.h"
@@ -19,7 +20,6 @@
 #include "host/core/presentation.h"
 #include "host/core/text_picture.h"
 #include "host/core/viewer_keys.h"
-#include "host/recordings/beam_view/beam_picture.h"
 
 namespace host {
 

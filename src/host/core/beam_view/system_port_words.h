@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "host/recordings/beam_view/access_group.h"
-#include "host/recordings/beam_view/port_access.h"
+#include "host/core/beam_view/access_group.h"
+#include "host/core/beam_view/port_access.h"
 
 namespace host {
 

@@ -8,11 +8,11 @@
 #include <optional>
 #include <string>
 
-#include "host/recordings/beam_view/access_group.h"
-#include "host/recordings/beam_view/gf1_port_words.h"
-#include "host/recordings/beam_view/port_access.h"
-#include "host/recordings/beam_view/system_port_words.h"
-#include "host/recordings/beam_view/vga_port_words.h"
+#include "host/core/beam_view/access_group.h"
+#include "host/core/beam_view/gf1_port_words.h"
+#include "host/core/beam_view/port_access.h"
+#include "host/core/beam_view/system_port_words.h"
+#include "host/core/beam_view/vga_port_words.h"
 #include "pc/vga/vga_registers.h"
 #include "pc/vga/vga_state.h"
 

@@ -1,17 +1,15 @@
-#include "host/recordings/beam_view/beam_view_page.h"
+#include "host/core/beam_view/beam_view_page.h"
 
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
-#include "host/files/png_writer.h"
-#include "host/recordings/beam_view/base64.h"
-#include "host/recordings/beam_view/json_text.h"
-#include "host/recordings/beam_view/page_assets.h"
-#include "host/recordings/beam_view/raster_areas.h"
-#include "host/recordings/beam_view/register_changes.h"
-#include "host/recordings/beam_view/words.h"
+#include "host/core/beam_view/base64.h"
+#include "host/core/beam_view/json_text.h"
+#include "host/core/beam_view/page_assets.h"
+#include "host/core/beam_view/raster_areas.h"
+#include "host/core/beam_view/register_changes.h"
+#include "host/core/beam_view/words.h"
 
 namespace host {
 
@@ -25,22 +23,6 @@ std::string Printf(const char* format, double value) {
 
 std::string Seconds(pc::Nanos time) {
   return Printf("%.6f s", double(time) / 1e9);
-}
-
-// The picture as a PNG, in memory.
-std::vector<std::uint8_t> PictureBytes(const FrameView& view) {
-  char* buffer = nullptr;
-  std::size_t size = 0;
-  FILE* stream = ::open_memstream(&buffer, &size);
-  if (!stream) return {};
-  std::string error;
-  const PngImage image{view.width, view.height, view.rgb, {}, 1, 1};
-  const bool written = WritePng(stream, image, PngCompression::kFast, error);
-  std::fclose(stream);
-  std::vector<std::uint8_t> bytes;
-  if (written) bytes.assign(buffer, buffer + size);
-  std::free(buffer);
-  return bytes;
 }
 
 std::string Span(const RasterSpan& s) {
@@ -66,7 +48,7 @@ void AppendMark(std::string& out, const BeamMark& m) {
   out += ']';
 }
 
-std::string DataJson(const FrameView& v) {
+std::string DataJson(const FrameView& v, std::span<const std::uint8_t> png) {
   const pc::VgaState& s = v.start;
   const RasterAreas a = AreasOf(v.timing, s.crtc, s.seq);
   std::string out = "{\"frame\":" + Number(v.number) + ",\"begin\":" + Number(v.begin) +
@@ -80,8 +62,6 @@ std::string DataJson(const FrameView& v) {
          ",\"hblank\":" + Span(a.horizontal_blank) + ",\"hretrace\":" + Span(a.horizontal_retrace) +
          ",\"vblank\":" + Span(a.vertical_blank) + ",\"vretrace\":" + Span(a.vertical_retrace) +
          "}";
-  const std::vector<std::uint8_t> png =
-      v.rgb.empty() ? std::vector<std::uint8_t>{} : PictureBytes(v);
   if (png.empty()) {
     out += ",\"picture\":null";
   } else {
@@ -178,7 +158,8 @@ std::string Navigation(const PageLinks& links) {
 
 }  // namespace
 
-std::string BeamViewPage(const FrameView& v, const PageLinks& links) {
+std::string BeamViewPage(const FrameView& v, const PageLinks& links,
+                         std::span<const std::uint8_t> picture_png) {
   const std::string frame = std::to_string(v.number);
   std::string page =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -206,7 +187,7 @@ std::string BeamViewPage(const FrameView& v, const PageLinks& links) {
       "and retrace below it. A mark sits where the beam was when the access took place; a line "
       "segment is a run of identical reads, the beam's path from the first to the last.</p>"
       "</footer>\n<script type=\"application/json\" id=\"beam-data\">";
-  page += DataJson(v);
+  page += DataJson(v, picture_png);
   page += "</script>\n<script>\n";
   page += kBeamViewScript;
   page += "</script>\n</body>\n</html>\n";

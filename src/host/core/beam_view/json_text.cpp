@@ -1,4 +1,4 @@
-#include "host/recordings/beam_view/json_text.h"
+#include "host/core/beam_view/json_text.h"
 
 #include <cstdio>
 

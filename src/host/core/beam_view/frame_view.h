@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/recordings/beam_view/access_group.h"
+#include "host/core/beam_view/access_group.h"
 #include "pc/clock.h"
 #include "pc/vga/beam_history.h"
 #include "pc/vga/beam_timing.h"

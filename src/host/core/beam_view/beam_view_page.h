@@ -4,9 +4,11 @@
 // nothing.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 
-#include "host/recordings/beam_view/frame_view.h"
+#include "host/core/beam_view/frame_view.h"
 
 namespace host {
 
@@ -17,6 +19,9 @@ struct PageLinks {
   std::string range;  // "frames 4000 to 4010"
 };
 
-std::string BeamViewPage(const FrameView& view, const PageLinks& links);
+// `picture_png`: the frame's picture as a PNG file, made by whoever has an encoder (libpng
+// natively, the browser's canvas in the page); empty for a frame the run ended before drawing.
+std::string BeamViewPage(const FrameView& view, const PageLinks& links,
+                         std::span<const std::uint8_t> picture_png);
 
 }  // namespace host

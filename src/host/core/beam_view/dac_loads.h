@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "host/recordings/beam_view/frame_view.h"
+#include "host/core/beam_view/frame_view.h"
 
 namespace host {
 

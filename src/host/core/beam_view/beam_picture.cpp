@@ -1,9 +1,9 @@
-#include "host/recordings/beam_view/beam_picture.h"
+#include "host/core/beam_view/beam_picture.h"
 
 #include <algorithm>
 #include <array>
 
-#include "host/recordings/beam_view/raster_areas.h"
+#include "host/core/beam_view/raster_areas.h"
 
 namespace host {
 

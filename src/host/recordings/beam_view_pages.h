@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "host/core/beam_view/beam_view_page.h"
+#include "host/core/beam_view/frame_collector.h"
 #include "host/core/stop_switch.h"
 #include "host/files/output_target.h"
 #include "host/files/pending_file.h"
-#include "host/recordings/beam_view/beam_view_page.h"
-#include "host/recordings/beam_view/frame_collector.h"
 #include "host/recordings/recording.h"
 #include "host/recordings/recording_request.h"
 

@@ -1,4 +1,4 @@
-#include "host/recordings/beam_view/access_group.h"
+#include "host/core/beam_view/access_group.h"
 
 namespace host {
 

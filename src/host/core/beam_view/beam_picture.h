@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/recordings/beam_view/frame_view.h"
+#include "host/core/beam_view/frame_view.h"
 
 namespace host {
 

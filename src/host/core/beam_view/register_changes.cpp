@@ -1,7 +1,7 @@
-#include "host/recordings/beam_view/register_changes.h"
+#include "host/core/beam_view/register_changes.h"
 
-#include "host/recordings/beam_view/vga_register_names.h"
-#include "host/recordings/beam_view/words.h"
+#include "host/core/beam_view/vga_register_names.h"
+#include "host/core/beam_view/words.h"
 
 namespace host {
 

@@ -1,8 +1,8 @@
-#include "host/recordings/beam_view/gf1_port_words.h"
+#include "host/core/beam_view/gf1_port_words.h"
 
 #include <cstdio>
 
-#include "host/recordings/beam_view/words.h"
+#include "host/core/beam_view/words.h"
 
 namespace host {
 

@@ -1,7 +1,7 @@
-#include "host/recordings/beam_view/vga_port_words.h"
+#include "host/core/beam_view/vga_port_words.h"
 
-#include "host/recordings/beam_view/vga_register_names.h"
-#include "host/recordings/beam_view/words.h"
+#include "host/core/beam_view/vga_register_names.h"
+#include "host/core/beam_view/words.h"
 #include "pc/vga/vga_registers.h"
 
 namespace host {

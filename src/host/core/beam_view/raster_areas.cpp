@@ -1,4 +1,4 @@
-#include "host/recordings/beam_view/raster_areas.h"
+#include "host/core/beam_view/raster_areas.h"
 
 namespace host {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "host/core/beam_view/frame_view.h"
+#include "host/core/beam_view/port_decoder.h"
 #include "host/core/scene_timeline.h"
-#include "host/recordings/beam_view/frame_view.h"
-#include "host/recordings/beam_view/port_decoder.h"
 #include "pc/io_bus.h"
 #include "pc/machine.h"
 #include "pc/vga/vga.h"

@@ -1,6 +1,6 @@
-#include "host/recordings/beam_view/port_decoder.h"
+#include "host/core/beam_view/port_decoder.h"
 
-#include "host/recordings/beam_view/words.h"
+#include "host/core/beam_view/words.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "host/recordings/beam_view/dac_loads.h"
+#include "host/core/beam_view/dac_loads.h"
 
 #include "pc/vga/vga_registers.h"
 

@@ -1,8 +1,8 @@
-#include "host/recordings/beam_view/vga_register_names.h"
+#include "host/core/beam_view/vga_register_names.h"
 
 #include <array>
 
-#include "host/recordings/beam_view/words.h"
+#include "host/core/beam_view/words.h"
 
 namespace host {
 

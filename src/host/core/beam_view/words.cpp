@@ -1,4 +1,4 @@
-#include "host/recordings/beam_view/words.h"
+#include "host/core/beam_view/words.h"
 
 namespace host::words {
 

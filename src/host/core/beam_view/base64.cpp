@@ -1,4 +1,4 @@
-#include "host/recordings/beam_view/base64.h"
+#include "host/core/beam_view/base64.h"
 
 namespace host {
 

@@ -1,7 +1,7 @@
-#include "host/recordings/beam_view/frame_collector.h"
+#include "host/core/beam_view/frame_collector.h"
 
-#include "host/recordings/beam_view/dac_loads.h"
-#include "host/recordings/beam_view/system_port_words.h"
+#include "host/core/beam_view/dac_loads.h"
+#include "host/core/beam_view/system_port_words.h"
 
 namespace host {
 

@@ -1,12 +1,36 @@
-#include "host/recordings/beam_view/beam_view_pages.h"
+#include "host/recordings/beam_view_pages.h"
 
 #include <sys/stat.h>
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "host/files/png_writer.h"
+
 namespace host {
+
+namespace {
+
+// The picture as a PNG, in memory; none for a frame the run ended before drawing.
+std::vector<std::uint8_t> PictureBytes(const FrameView& view) {
+  if (view.rgb.empty()) return {};
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  FILE* stream = ::open_memstream(&buffer, &size);
+  if (!stream) return {};
+  std::string error;
+  const PngImage image{view.width, view.height, view.rgb, {}, 1, 1};
+  const bool written = WritePng(stream, image, PngCompression::kFast, error);
+  std::fclose(stream);
+  std::vector<std::uint8_t> bytes;
+  if (written) bytes.assign(buffer, buffer + size);
+  std::free(buffer);
+  return bytes;
+}
+
+}  // namespace
 
 BeamViewPages::BeamViewPages()
     : collector_([this](std::uint64_t frame) { return Wanted(frame); },
@@ -92,7 +116,7 @@ void BeamViewPages::WritePages(const FrameView& view) {
 }
 
 void BeamViewPages::WritePage(const FrameView& view, const PageLinks& links, PendingFile& file) {
-  const std::string page = BeamViewPage(view, links);
+  const std::string page = BeamViewPage(view, links, PictureBytes(view));
   std::fwrite(page.data(), 1, page.size(), file.stream());
   std::string error;
   if (!file.Close(error) && error_.empty()) error_ = error;
