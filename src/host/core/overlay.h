@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/viewer_keys.h"
 #include "pc/clock.h"
 
 namespace host {
@@ -21,6 +22,8 @@ struct OverlayStatus {
   bool beam_view = false;
 };
 
-std::vector<std::string> OverlayLines(const OverlayStatus& status, bool with_keys);
+// With the keys: as `keys` words them (a front end's own words; the window's by default).
+std::vector<std::string> OverlayLines(const OverlayStatus& status, bool with_keys,
+                                      std::span<const ViewerKey> keys = ViewerKeys());
 
 }  // namespace host

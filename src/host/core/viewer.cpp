@@ -102,6 +102,22 @@ std::optional<Viewer::Jump> Viewer::Target(ViewerCommand command, const ShownPos
   return Jump{StartPoint{std::string(*(here + 1)), 0}, run().machine().clock().now() + 1};
 }
 
+void Viewer::JumpToFrame(std::uint64_t frame) {
+  Jump jump{std::nullopt, FrameBeginTime(frame)};
+  if (frame > 0) jump.start = StartPoint{{}, frame};
+  JumpTo(jump);
+}
+
+// Within a scene every frame lasts as long as the first.
+pc::Nanos Viewer::FrameBeginTime(std::uint64_t frame) {
+  for (const SceneTimeline::Scene& s : run().scenes().scenes()) {
+    if (frame >= s.first_frame && frame <= s.last_frame) {
+      return s.start_time + (frame - s.first_frame) * kFramePeriodNs;
+    }
+  }
+  return run().machine().clock().now() + 1;
+}
+
 void Viewer::JumpTo(const Jump& jump) {
   std::vector<TypedKey> keys;
   for (const TypedKey& k : run().typed_keys()) {
