@@ -10,9 +10,13 @@ void FrameCollector::Connect(pc::Machine& machine) {
   decoder_.emplace(machine.vga().state(), machine.config().gus_base);
 }
 
+// A frame's accesses end where the next frame begins, even one the run never told of: a run
+// stopped as that frame begins goes on with the program's clean-up, which no frame saw.
 FrameCollector::OpenView* FrameCollector::ViewAt(pc::Nanos time) {
   for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
-    if (it->view.begin <= time) return it->end_known && time >= it->view.end ? nullptr : &*it;
+    if (it->view.begin > time) continue;
+    const bool over = (it->end_known || it->picture_done) && time >= it->view.end;
+    return over ? nullptr : &*it;
   }
   return nullptr;
 }
@@ -117,6 +121,7 @@ void FrameCollector::FrameDone(const pc::FrameRecord& record, std::span<const st
     v.rgb.assign(rgb.begin(), rgb.end());
     // A mode set early in the frame may have moved its end.
     if (!open.end_known) v.end = vga_->WhenBeamAt({v.number + 1, 0, 0});
+    open.picture_done = true;
   }
   while (!open_.empty() && open_.front().end_known && open_.front().view.number < record.number) {
     HandOver(open_.front().view);

@@ -61,6 +61,8 @@ class FrameCollector : public pc::IoTraceSink, public pc::FrameSink {
   struct OpenView {
     FrameView view;
     bool end_known = false;  // the next frame has begun
+    // Its picture is done, so its end is where the beam's timing puts the next frame's start.
+    bool picture_done = false;
   };
 
   OpenView* ViewAt(pc::Nanos time);
