@@ -13,7 +13,8 @@ namespace {
 
 // The worklet's queue is kept between these: long enough to ride out a busy moment of the page,
 // well short of the machine's lead over what is heard, so the buffer never runs dry first.
-constexpr std::uint64_t kQueueLowFrames = 2048;  // 46 ms
+constexpr std::uint64_t kQueueLowFrames = 2048;      // 46 ms
+constexpr std::uint64_t kLongQueueLowFrames = 6144;  // 139 ms
 constexpr std::uint64_t kChunkFrames = 1024;     // 23 ms
 
 // The worklet's output takes each channel as a block of floats, which it copies whole.
@@ -29,7 +30,8 @@ void PageSound::Audio(std::span<const std::int16_t> frames, std::uint32_t) {
 }
 
 void PageSound::Pump() {
-  while (sent_frames_ - std::min(sent_frames_, worklet_played_) < kQueueLowFrames) {
+  const std::uint64_t low = long_queue_ ? kLongQueueLowFrames : kQueueLowFrames;
+  while (sent_frames_ - std::min(sent_frames_, worklet_played_) < low) {
     // While paused the buffer plays silence without taking from the ring, so that is sent too.
     const std::uint64_t held = buffer_.frames_held();
     const std::uint64_t frames = buffer_.paused() ? kChunkFrames : std::min(held, kChunkFrames);

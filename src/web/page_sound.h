@@ -23,6 +23,8 @@ class PageSound : public pc::AudioSink, public host::Presentation {
 
   // From the page: keeps the worklet's queue filled from what the buffer holds.
   void Pump();
+  // A page that falls behind the real world keeps a longer queue, to ride out longer waits.
+  void SetLongQueue(bool long_queue) { long_queue_ = long_queue; }
   // From the worklet's reports: it has played `frames` of what was sent since the last flush.
   void Played(std::uint64_t frames);
   // From the page, before each turn: how many frames of what was sent since the last flush the
@@ -56,6 +58,7 @@ class PageSound : public pc::AudioSink, public host::Presentation {
   std::uint64_t sent_frames_ = 0;
   std::uint64_t worklet_played_ = 0;
   std::uint64_t worklet_heard_ = 0;
+  bool long_queue_ = false;
   pc::Nanos base_ns_ = 0;
   std::uint64_t base_frames_ = 0;
   pc::Nanos last_now_ = 0;

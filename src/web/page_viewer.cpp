@@ -8,6 +8,12 @@
 
 namespace web {
 
+namespace {
+// The machine's lead over what is heard, behind the real world: the worklet's longer queue and
+// then some, within the frames the frame slot holds of one frame in two (16 frames, 228 ms).
+constexpr pc::Nanos kBehindLeadNs = 180'000'000;
+}  // namespace
+
 PageViewer::PageViewer(host::RunSettings settings, PageSound* sound)
     : settings_(std::move(settings)),
       sound_(sound),
@@ -36,7 +42,10 @@ bool PageViewer::Advance(int width, int height, double budget_ms) {
   picture_.Draw(width, height, beam ? &beam->picture : nullptr, beam ? beam->serial : 0);
   const bool playing = !seeking() && !over_ && !viewer_->paused();
   speed_.Sample(emscripten_get_now(), picture_.serial(), shown().time, playing);
+  // Behind the real world, the sound comes first: fewer pictures, and more of it in hand.
   thinned_.SetEvery(speed_.picture_every());
+  viewer_->SetLead(speed_.behind() ? kBehindLeadNs : host::kLeadNs);
+  if (sound_) sound_->SetLongQueue(speed_.behind());
   return !over_;
 }
 

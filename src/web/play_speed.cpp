@@ -25,6 +25,11 @@ void PlaySpeed::Restart(double now_ms, std::uint64_t pictures, pc::Nanos shown) 
 }
 
 void PlaySpeed::Judge() {
+  if (settling_) {
+    settling_ = false;
+    return;
+  }
+  const int every = picture_every_;
   if (speed_ < kBehindBelow) {
     good_spans_ = 0;
     if (++slow_spans_ >= kSlowSpans) {
@@ -39,6 +44,7 @@ void PlaySpeed::Judge() {
       --picture_every_;
     }
   }
+  settling_ = picture_every_ != every;
 }
 
 }  // namespace web

@@ -46,6 +46,9 @@ class PlaySpeed {
   double speed_behind_ = 0;
   int slow_spans_ = 0;
   int good_spans_ = 0;
+  // After a change of the pictures' share the machine catches up or fills its longer lead: the
+  // next span says nothing of its speed.
+  bool settling_ = false;
   int picture_every_ = 1;
 };
 

@@ -341,42 +341,47 @@ test('on a 360 x 640 portrait screen nothing scrolls sideways and every control 
   await page.close();
 });
 
-test('at a pixel ratio of 1.5 the screen shows the canvas one to one', async () => {
-  const viewport = { width: 641, height: 601, deviceScaleFactor: 1.5 };
-  const { page, problems } = await openSite('', { viewport });
-  await page.evaluate((still) => window.latchwork.runFast({ still }), STILL_FRAME);
-  const canvas = await page.evaluate(() => {
-    const c = document.getElementById('picture');
-    const pixels = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-    let text = '';
-    for (let p = 0; p < pixels.length; p += 4) {
-      text += String.fromCharCode(pixels[p], pixels[p + 1], pixels[p + 2]);
+// Each window is one where a canvas placed at the nearest device pixel would lie between the
+// sixty-fourths of a CSS pixel the page lays out in, and be drawn resampled.
+test('at pixel ratios of 1.25 and 1.5 the screen shows the canvas one to one', async () => {
+  for (const viewport of [{ width: 641, height: 601, deviceScaleFactor: 1.5 },
+                          { width: 777, height: 555, deviceScaleFactor: 1.5 },
+                          { width: 1000, height: 700, deviceScaleFactor: 1.25 }]) {
+    const { page, problems } = await openSite('', { viewport });
+    await page.evaluate((still) => window.latchwork.runFast({ still }), STILL_FRAME);
+    const canvas = await page.evaluate(() => {
+      const c = document.getElementById('picture');
+      const pixels = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      let text = '';
+      for (let p = 0; p < pixels.length; p += 4) {
+        text += String.fromCharCode(pixels[p], pixels[p + 1], pixels[p + 2]);
+      }
+      return { width: c.width, height: c.height, rgb: btoa(text) };
+    });
+    canvas.rgb = Buffer.from(canvas.rgb, 'base64');
+    // The canvas's place on the screen, in device pixels.
+    const [x, y, width, height] = await page.$eval('#picture', (c) => {
+      const r = c.getBoundingClientRect();
+      return [r.left, r.top, r.width, r.height].map((v) => Math.round(v * window.devicePixelRatio));
+    });
+    const where = JSON.stringify(viewport);
+    assert.deepEqual([width, height], [canvas.width, canvas.height], where);
+    // The whole screen, and the canvas's place in it (a clip would be scaled by the browser).
+    const screen = readPng(await page.screenshot({ type: 'png' }));
+    let differing = 0;
+    for (let row = 0; row < height; ++row) {
+      const from = ((y + row) * screen.width + x) * 3;
+      const at = row * width * 3;
+      for (let i = 0; i < width * 3; i += 3) {
+        if (screen.rgb.compare(canvas.rgb, at + i, at + i + 3, from + i, from + i + 3) !== 0) {
+          ++differing;
+        }
+      }
     }
-    return { width: c.width, height: c.height, rgb: btoa(text) };
-  });
-  canvas.rgb = Buffer.from(canvas.rgb, 'base64');
-  // The canvas's place on the screen, in device pixels (layout keeps sixty-fourths of a CSS
-  // pixel, which the screen's whole pixels round).
-  const place = await page.$eval('#picture', (c) => {
-    const r = c.getBoundingClientRect();
-    return [r.left, r.top, r.width, r.height].map((v) => Math.round(v * window.devicePixelRatio));
-  });
-  const [x, y, width, height] = place;
-  assert.deepEqual([width, height], [canvas.width, canvas.height]);
-  // The whole screen, and the canvas's place in it (a clip would be scaled by the browser).
-  const screen = readPng(await page.screenshot({ type: 'png' }));
-  const shot = { rgb: Buffer.alloc(width * height * 3) };
-  for (let row = 0; row < height; ++row) {
-    const from = ((y + row) * screen.width + x) * 3;
-    screen.rgb.copy(shot.rgb, row * width * 3, from, from + width * 3);
+    assert.equal(differing, 0, `${where}: ${differing} of ${width * height} pixels differ`);
+    assert.deepEqual(problems, [], where);
+    await page.close();
   }
-  let differing = 0;
-  for (let i = 0; i < shot.rgb.length; i += 3) {
-    if (shot.rgb.compare(canvas.rgb, i, i + 3, i, i + 3) !== 0) ++differing;
-  }
-  assert.equal(differing, 0, `${differing} of ${shot.rgb.length / 3} pixels differ from the canvas`);
-  assert.deepEqual(problems, []);
-  await page.close();
 });
 
 test('B shows the beam view\'s marks over the picture, as the window does', async () => {

@@ -42,7 +42,7 @@ void Viewer::RunStarted(pc::Machine& machine, pc::Nanos time) {
 }
 
 bool Viewer::Advance() {
-  const bool going = current_->RunUntil(presentation_.Now() + kLeadNs);
+  const bool going = current_->RunUntil(presentation_.Now() + lead_);
   if (current_->failure()) std::rethrow_exception(current_->failure());
   return going;
 }

@@ -48,6 +48,8 @@ class Viewer : private RunListener {
   // Runs the machine as far as the presentation clock allows (its lead ahead of what is shown).
   // False once the run is over.
   bool Advance();
+  // A front end that falls behind the real world keeps more sound in hand (kLeadNs by default).
+  void SetLead(pc::Nanos lead) { lead_ = lead; }
 
   // Pause, step, mute, the jumps; the other commands are the front end's own.
   void Command(ViewerCommand command, const ShownPosition& shown);
@@ -92,6 +94,7 @@ class Viewer : private RunListener {
   ViewerFrontEnd& front_end_;
   std::unique_ptr<SteppedRun> current_;
   bool paused_ = false;
+  pc::Nanos lead_ = kLeadNs;
   std::uint64_t jumps_ = 0;
 };
 

@@ -40,13 +40,27 @@ const latchworkControls = (() => {
     return 0;
   }
 
+  // The segments' places, measured again only when the timeline changes size.
+  let spans = null;
+  new ResizeObserver(() => { spans = null; }).observe(timeline);
+  function measure() {
+    const line = timeline.getBoundingClientRect();
+    return segments.map((g) => {
+      const r = g.getBoundingClientRect();
+      return { left: r.left - line.left, width: r.width };
+    });
+  }
+
+  let placedAt = '';
   function place(frame) {
+    if (!spans) spans = measure();
     const s = latchworkScenes.sceneOfFrame(frame);
     const i = scenes.indexOf(s);
-    const r = segments[i].getBoundingClientRect();
-    const line = timeline.getBoundingClientRect();
     const into = Math.min(1, (frame - s.first) / (s.last - s.first + 1));
-    now.style.left = (r.left - line.left + into * r.width) + 'px';
+    const left = Math.round(spans[i].left + into * spans[i].width) + 'px';
+    if (left === placedAt) return;
+    placedAt = left;
+    now.style.left = left;
     segments.forEach((g, n) => g.classList.toggle('current', n === i));
   }
 

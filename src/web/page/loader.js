@@ -12,6 +12,7 @@
     box.innerHTML = html;
     box.hidden = false;
     $('welcome').hidden = true;
+    $('controls').hidden = true;
   }
   window.latchworkProblem = problem;
 

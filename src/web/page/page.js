@@ -210,8 +210,8 @@
       setText(line.scene, s.scene);
       setText(line.time, (s.time_ns / 1e9).toFixed(3) + ' s');
     }
-    note('speed', s.behind ? `This computer plays the intro at ${s.speed_behind.toFixed(2)}\u00d7 ` +
-         `real time: it shows one frame in ${s.picture_every} to keep the sound whole.` : '');
+    note('speed', s.behind ? `This computer fell behind real time (${s.speed_behind.toFixed(2)}\u00d7): ` +
+         `it shows one frame in ${s.picture_every} to keep the sound whole.` : '');
     note('end', s.over ? 'The end: \u25b6 or Home plays it again.' : '');
     if (picture.overlay.shown) picture.overlay.draw();
   }
@@ -242,6 +242,7 @@
     timings.playMs = performance.now();
     $('welcome').hidden = true;
     controls.enable(true);
+    if (!$('link-moment').hidden && !moment) note('link', $('link-moment').textContent, 10000);
     const opened = await sound.open();
     withSound = opened === 'sound';
     if (opened === 'no-worklet') {
@@ -439,7 +440,7 @@
       const text = scenes.badMomentText(moment.bad);
       shown.textContent = text;
       shown.hidden = false;
-      note('link', text, running ? 10000 : 0);
+      if (running) note('link', text, 10000);
       moment = null;
     } else if (moment) {
       shown.textContent = `This link starts at ${scenes.describeMoment(moment)}.`;

@@ -12,19 +12,33 @@ const latchworkPicture = (() => {
   let placed = '';
   let shownSerial = -1;
 
+  // The page lays elements out in sixty-fourths of a CSS pixel; at a pixel ratio of 1.5 only
+  // every third device pixel is a whole number of those, and a canvas placed between them is
+  // drawn resampled. The step of device pixels that are.
+  function exactStep(ratio) {
+    for (let step = 1; step < 64; ++step) {
+      const units = step / ratio * 64;
+      if (Math.abs(units - Math.round(units)) < 1e-6) return step;
+    }
+    return 1;
+  }
+
   // Sizes and places the canvas for the box as it is now; its size in device pixels.
   function fit() {
     const ratio = window.devicePixelRatio || 1;
+    const step = exactStep(ratio);
     const area = box.getBoundingClientRect();
-    // The box's inside in device pixels, its edges rounded inwards.
-    const left = Math.ceil(area.left * ratio);
-    const top = Math.ceil(area.top * ratio);
-    const boxWidth = Math.max(1, Math.floor(area.right * ratio) - left);
-    const boxHeight = Math.max(1, Math.floor(area.bottom * ratio) - top);
+    // The box's inside in device pixels, its edges taken inwards to exact places.
+    const left = Math.ceil(area.left * ratio / step) * step;
+    const top = Math.ceil(area.top * ratio / step) * step;
+    const boxWidth = Math.max(step, Math.floor(area.right * ratio) - left);
+    const boxHeight = Math.max(step, Math.floor(area.bottom * ratio) - top);
     let width = boxWidth, height = boxHeight;
     if (width * 3 > height * 4) width = Math.floor(height * 4 / 3); else height = Math.floor(width * 3 / 4);
-    const x = left + Math.floor((boxWidth - width) / 2);
-    const y = top + Math.floor((boxHeight - height) / 2);
+    width -= width % step;
+    height -= height % step;
+    const x = left + Math.floor((boxWidth - width) / 2 / step) * step;
+    const y = top + Math.floor((boxHeight - height) / 2 / step) * step;
     const key = [ratio, area.left, area.top, width, height, x, y].join(' ');
     if (key !== placed) {
       placed = key;
