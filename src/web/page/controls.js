@@ -112,9 +112,10 @@ const latchworkControls = (() => {
   function show(s, overlayShown, making) {
     const paused = s.paused === true;
     const play = $('play');
-    play.classList.toggle('paused', paused);
-    play.setAttribute('aria-label', paused ? 'Play' : 'Pause');
-    play.title = paused ? 'Play (P)' : 'Pause (P)';
+    play.classList.toggle('paused', paused || s.over === true);
+    const label = s.over ? 'Play again' : paused ? 'Play' : 'Pause';
+    play.setAttribute('aria-label', label);
+    play.title = s.over ? 'Play again (Home)' : label + ' (P)';
     $('paused-badge').hidden = !paused;
     const mute = $('mute');
     mute.setAttribute('aria-pressed', String(s.muted === true));
