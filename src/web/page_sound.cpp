@@ -15,7 +15,7 @@ namespace {
 // well short of the machine's lead over what is heard, so the buffer never runs dry first.
 constexpr std::uint64_t kQueueLowFrames = 2048;      // 46 ms
 constexpr std::uint64_t kLongQueueLowFrames = 6144;  // 139 ms
-constexpr std::uint64_t kChunkFrames = 1024;     // 23 ms
+constexpr std::uint64_t kChunkFrames = 1024;         // 23 ms
 
 // The worklet's output takes each channel as a block of floats, which it copies whole.
 EM_JS(void, SendToWorklet, (const float* planar, int frames), {
