@@ -134,9 +134,9 @@
     stats.lastFrame = frame;
   }
 
-  // How far the pictures' clock is from the worklet's word, steadied over its reports (each
-  // report alone is late by whatever the page's turn kept it waiting).
-  sound.onReport = () => {
+  // How far the pictures' clock is from where the sound puts the listener, steadied over what
+  // the browser said of it.
+  sound.onSteer = () => {
     if (stats.lastFrame !== null) {
       stats.clockErrorMs = Math.max(stats.clockErrorMs, Math.abs(sound.clock.error) / 44.1);
     }

@@ -1,16 +1,20 @@
 // The page's sound: an audio context at 44100 Hz, the card's worklet in it, a volume after it,
 // and the clock the pictures are chosen by. The worklet says every few render quanta how much it
-// has played, and its word reaches the page late, by a delay that varies: what it says comes in
-// steps. The clock here runs at the sound's own rate from where those reports put it and is
-// steered towards them gently, so that the picture moves on evenly and stays with the sound.
+// has played and at which of the context's frames; the context says which of its frames the
+// listener hears at a moment of the page's (its output timestamp), so that where the listener is
+// in the run's sound is known at any moment, whenever the worklet's word arrived. Where a browser
+// gives no output timestamp, the reports are taken as they arrive, late by a delay that varies.
+// Either way what comes in comes in steps: the clock here runs at the sound's own rate from where
+// it puts the listener and is steered towards it gently, so that the picture moves on evenly and
+// stays with the sound.
 const latchworkSound = (() => {
   const kRateHz = 44100;
   const kFramesPerMs = kRateHz / 1000;
-  // A report further off than this is a new start (a jump, a queue that ran dry): taken as it is.
+  // A word further off than this is a new start (a jump, a queue that ran dry): taken as it is.
   const kSnapFrames = 40 * kFramesPerMs;
   // Within this of the reports the clock runs at the sound's rate exactly.
   const kDeadbandFrames = 1 * kFramesPerMs;
-  // How much of each report's difference goes into the steering: over about a quarter second.
+  // How much of each word's difference goes into the steering: over a quarter second or so.
   const kErrorGain = 0.05;
   // At most half a percent faster or slower: a difference of 10 ms goes in two seconds.
   const kMostSteer = 0.005;
@@ -59,9 +63,11 @@ const latchworkSound = (() => {
     volume: null,
     epoch: 0,
     played: 0,
+    playedAtFrame: 0,
+    reported: false,  // the worklet has spoken since it was last cleared
     reports: 0,
     clock: new WorkletClock(),
-    onReport: null,
+    onSteer: null,
 
     // 'sound', or why there is none: 'no-worklet' (the browser has no AudioWorklet) or 'failed'.
     async open() {
@@ -94,20 +100,37 @@ const latchworkSound = (() => {
       return this.reports > 0 || (this.context !== null && this.context.currentTime > 0);
     },
 
-    heard([epoch, played]) {
+    heard([epoch, played, frame]) {
       if (epoch !== this.epoch) return;
       this.reports += 1;
+      this.reported = true;
       this.played = played;
-      this.clock.report(played, performance.now());
+      this.playedAtFrame = frame;
+      if (!this.outputTimestamp()) this.clock.report(played - this.latencyFrames(), performance.now());
       Module._latchwork_sound_played(played);
-      if (this.onReport) this.onReport(played);
+    },
+
+    latencyFrames() {
+      return ((this.context.outputLatency || 0) + (this.context.baseLatency || 0)) * kRateHz;
+    },
+
+    // The context's frame the listener hears and the page's time of it, where the browser says.
+    outputTimestamp() {
+      if (!this.context || !this.context.getOutputTimestamp) return null;
+      const stamp = this.context.getOutputTimestamp();
+      return stamp.performanceTime > 0 ? stamp : null;
     },
 
     // Where the listener is, in frames of what was sent since the last clear, at page time `ms`.
     heardAt(ms) {
-      const latency = this.context ? (this.context.outputLatency || 0) +
-        (this.context.baseLatency || 0) : 0;
-      return Math.max(0, this.clock.frames(ms) - latency * kRateHz);
+      const stamp = this.reported ? this.outputTimestamp() : null;
+      if (stamp) {
+        // Nothing is heard that was not played; a queue run dry plays nothing.
+        const hearing = (stamp.contextTime + (ms - stamp.performanceTime) / 1000) * kRateHz;
+        this.clock.report(Math.min(this.played, this.played + hearing - this.playedAtFrame), ms);
+      }
+      if (this.onSteer) this.onSteer();
+      return Math.max(0, this.clock.frames(ms));
     },
 
     setVolume(level) {
@@ -122,6 +145,7 @@ const latchworkSound = (() => {
     clear() {
       this.epoch += 1;
       this.played = 0;
+      this.reported = false;
       this.clock.reset();
       if (this.node) this.node.port.postMessage({ clear: this.epoch });
     },
