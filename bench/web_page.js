@@ -152,7 +152,8 @@ async function main() {
               `${share(refreshes.advances[0])} with 0 frames on, ${share(refreshes.advances[1])} ` +
               `with 1, ${share(refreshes.advances[2])} with 2, ${share(refreshes.advances[3])} ` +
               `with 3 or more |`);
-  console.log(`| the pictures' clock off the sound, at most | ${refreshes.clockErrorMs.toFixed(1)} ms |`);
+  console.log(`| the pictures' clock off the sound | ${refreshes.clockErrorMs.p99.toFixed(1)} ms ` +
+              `at 99 % of refreshes, ${refreshes.clockErrorMs.most.toFixed(1)} ms at most |`);
   console.log(`| playing, ${wall.toFixed(0)} s at the pace of the sound | ` +
               `${(frames / wall).toFixed(1)} frames/s, ${(100 * cpu / wall).toFixed(1)} % ` +
               'of one core (all Chromium processes) |');

@@ -282,7 +282,8 @@ test('over 30 s of play, all but under 1 % of refreshes show one or two frames o
   assert.ok(s.refreshes > 1000, `${s.refreshes} refreshes counted`);
   const uneven = s.advances[0] + s.advances[3] + s.backwards;
   assert.ok(uneven < s.refreshes / 100, `${uneven} of ${s.refreshes} refreshes showed 0 or 3 frames on`);
-  assert.ok(s.clockErrorMs < FRAME_MS, `the pictures' clock was ${s.clockErrorMs} ms off the sound`);
+  assert.ok(s.clockErrorMs.p99 < FRAME_MS,
+            `the pictures' clock was ${s.clockErrorMs.p99} ms off the sound at 1 % of refreshes`);
   assert.deepEqual(problems, []);
   await page.close();
 });

@@ -55,7 +55,7 @@
       if (done) break;
       parts.push(value);
       got += value.length;
-      loading.textContent = total ? `Loading\u2026 ${kb(got)} of ${kb(total)}` : `Loading\u2026 ${kb(got)}`;
+      loading.textContent = `Loading\u2026 ${kb(got)}` + (total ? ` of ${kb(total)}` : '');
     }
     const bytes = new Uint8Array(got);
     let at = 0;

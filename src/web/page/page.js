@@ -1,9 +1,8 @@
 // The player around the machine: the first screen's play (a browser plays sound only after a
 // gesture), the run advanced from the page's animation frames and, on the way to a jump's
 // landing, as fast as the page runs, the keys (to the viewer or the PC, as in the window), the
-// controls' actions, links to a moment, the line under the picture and its notes, the beam
-// view's page of a paused frame, and the counts tests and benchmarks read through
-// window.latchwork.
+// controls' actions, links to a moment, the line under the picture and its notes, and the counts
+// tests and benchmarks read through window.latchwork.
 (function () {
   'use strict';
 
@@ -115,7 +114,7 @@
 
   // ---- Refresh statistics: how many frames on each refresh of the screen shows ----
 
-  const stats = { refreshes: 0, advances: [0, 0, 0, 0], backwards: 0, clockErrorMs: 0,
+  const stats = { refreshes: 0, advances: [0, 0, 0, 0], backwards: 0, clockErrorsMs: [],
                   steadySinceMs: null, lastFrame: null };
 
   function countRefresh(nowMs, frame, playing) {
@@ -138,7 +137,7 @@
   // the browser said of it.
   sound.onSteer = () => {
     if (stats.lastFrame !== null) {
-      stats.clockErrorMs = Math.max(stats.clockErrorMs, Math.abs(sound.clock.error) / 44.1);
+      stats.clockErrorsMs.push(Math.abs(sound.clock.error) / 44.1);
     }
   };
 
@@ -204,14 +203,15 @@
     showStatus.at = nowMs;
     const s = status();
     lastStatus = s;
-    controls.show(s, picture.overlay.shown, beamPage.making !== null);
+    controls.show(s, picture.overlay.shown, latchworkBeamPage.making());
     if (s.frame !== undefined) {
       setText(line.frame, 'frame ' + s.frame);
       setText(line.scene, s.scene);
       setText(line.time, (s.time_ns / 1e9).toFixed(3) + ' s');
     }
-    note('speed', s.behind ? `This computer fell behind real time (${s.speed_behind.toFixed(2)}\u00d7): ` +
-         `it shows one frame in ${s.picture_every} to keep the sound whole.` : '');
+    note('speed', s.behind ? 'This computer fell behind real time ' +
+         `(${s.speed_behind.toFixed(2)}\u00d7): it shows one frame in ${s.picture_every} to keep ` +
+         'the sound whole.' : '');
     note('end', s.over ? 'The end: \u25b6 or Home plays it again.' : '');
     if (picture.overlay.shown) picture.overlay.draw();
   }
@@ -284,7 +284,8 @@
     if (document.fullscreenElement) {
       document.exitFullscreen();
     } else {
-      $('stage').requestFullscreen().catch((e) => note('fullscreen', 'No fullscreen: ' + e.message, 4000));
+      $('stage').requestFullscreen()
+        .catch((e) => note('fullscreen', 'No fullscreen: ' + e.message, 4000));
     }
   }
 
@@ -298,51 +299,6 @@
       note('link', `A link to this moment: ${url}`, 15000);
     }
   }
-
-  // ---- The beam view's page of the frame on screen, made as --beam-view makes it ----
-
-  const beamPage = { making: null, url: null };
-  const beamChannel = new MessageChannel();
-  beamPage.start = () => {
-    if (beamPage.making || !lastStatus.paused) return;
-    const frame = Module._latchwork_shown_frame();
-    if (frame < 0) return;
-    // Opened at once, while the click still counts as one; the page comes into it when made.
-    const tab = window.open('', '_blank');
-    if (tab) {
-      tab.document.title = `Frame ${frame} as the beam saw it`;
-      tab.document.body.textContent = `Making the beam view of frame ${frame}\u2026`;
-    }
-    beamPage.making = { frame, tab, targetNs: scenes.timeOfFrameNs(frame) };
-    Module._latchwork_beam_page(frame);
-    beamChannel.port2.postMessage(0);
-  };
-  beamChannel.port1.onmessage = () => {
-    const making = beamPage.making;
-    Module._latchwork_beam_page_advance(kSeekBudgetMs);
-    const r = JSON.parse(Module.UTF8ToString(Module._latchwork_beam_page_state()));
-    if (!r.done) {
-      const share = Math.min(99, Math.floor(100 * r.machine_ns / making.targetNs));
-      note('beam', `Making the beam view of frame ${making.frame}: ${share} %`);
-      beamChannel.port2.postMessage(0);
-      return;
-    }
-    beamPage.making = null;
-    if (!r.bytes) {
-      note('beam', `The run never reached frame ${making.frame}.`, 6000);
-      return;
-    }
-    const html = Module.UTF8ToString(Module._latchwork_beam_page_html());
-    if (beamPage.url) URL.revokeObjectURL(beamPage.url);
-    beamPage.url = URL.createObjectURL(new Blob([html], { type: 'text/html' }));
-    if (making.tab && !making.tab.closed) {
-      making.tab.location.href = beamPage.url;
-      note('beam', `The beam view of frame ${making.frame} is open in a tab of its own.`, 6000);
-    } else {
-      note('beam', `The beam view of frame ${making.frame} is made; the browser kept its tab ` +
-           'from opening.', 15000);
-    }
-  };
 
   // ---- Keys ----
 
@@ -423,11 +379,17 @@
     get running() { return running; },
     get withSound() { return withSound && sound.played > 0; },
     sound: () => ({ rendering: sound.rendering(), played: sound.played, epoch: sound.epoch }),
-    refreshStats: () => ({ refreshes: stats.refreshes, advances: [...stats.advances],
-                           backwards: stats.backwards, clockErrorMs: stats.clockErrorMs }),
+    // The clock's distance from the sound at each refresh counted: the largest, and the one that
+    // 99 % of them stay within.
+    refreshStats() {
+      const errors = [...stats.clockErrorsMs].sort((a, b) => a - b);
+      const at = (share) => (errors.length ? errors[Math.floor(share * (errors.length - 1))] : 0);
+      return { refreshes: stats.refreshes, advances: [...stats.advances],
+               backwards: stats.backwards, clockErrorMs: { p99: at(0.99), most: at(1) } };
+    },
     resetRefreshStats() {
       Object.assign(stats, { refreshes: 0, advances: [0, 0, 0, 0], backwards: 0,
-                             clockErrorMs: 0 });
+                             clockErrorsMs: [] });
     },
     lastSeek: () => seek.last,
     timings,
@@ -454,13 +416,18 @@
     $('length').textContent = scenes.length(scenes.endNs);
     showMoment();
     controls.attach({
-      command, seek: seekTo, beamPage: beamPage.start, overlay: actions.overlay,
+      command, seek: seekTo, overlay: actions.overlay,
+      beamPage: () => {
+        if (!lastStatus.paused) return;
+        latchworkBeamPage.open(Module._latchwork_shown_frame(), (text) => note('beam', text, 8000));
+      },
       save: actions.still, copyLink, fullscreen: toggleFullscreen,
       volume: (level) => sound.setVolume(level),
     });
     // A control clicked keeps no focus, so that the keys go on going to the intro.
     document.addEventListener('click', (e) => {
-      if (e.target.closest && e.target.closest('#controls button')) e.target.closest('button').blur();
+      const control = e.target.closest && e.target.closest('#controls button');
+      if (control) control.blur();
     });
     const start = $('start');
     start.disabled = false;

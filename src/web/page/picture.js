@@ -34,7 +34,11 @@ const latchworkPicture = (() => {
     const boxWidth = Math.max(step, Math.floor(area.right * ratio) - left);
     const boxHeight = Math.max(step, Math.floor(area.bottom * ratio) - top);
     let width = boxWidth, height = boxHeight;
-    if (width * 3 > height * 4) width = Math.floor(height * 4 / 3); else height = Math.floor(width * 3 / 4);
+    if (width * 3 > height * 4) {
+      width = Math.floor(height * 4 / 3);
+    } else {
+      height = Math.floor(width * 3 / 4);
+    }
     width -= width % step;
     height -= height % step;
     const x = left + Math.floor((boxWidth - width) / 2 / step) * step;

@@ -1,6 +1,7 @@
 // The intro's six scenes as a run from power-on without keys has them (`latchwork --list-scenes`:
-// first and last frame, start in seconds; the page's test holds this table to it), for the timeline, the first screen's length and
-// the moments a link can name: a scene's name or a frame's number.
+// first and last frame, start in seconds; the page's test holds this table to it), for the
+// timeline, the first screen's length and the moments a link can name: a scene's name or a
+// frame's number.
 const latchworkScenes = (() => {
   const kFrameNs = 800 * 449 * 1e9 / 25175000;
   const scenes = [

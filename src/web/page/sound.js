@@ -106,7 +106,9 @@ const latchworkSound = (() => {
       this.reported = true;
       this.played = played;
       this.playedAtFrame = frame;
-      if (!this.outputTimestamp()) this.clock.report(played - this.latencyFrames(), performance.now());
+      if (!this.outputTimestamp()) {
+        this.clock.report(played - this.latencyFrames(), performance.now());
+      }
       Module._latchwork_sound_played(played);
     },
 
