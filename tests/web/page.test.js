@@ -234,8 +234,10 @@ test('the controls play, pause (visibly) and mute', async () => {
 
   await page.click('#play');
   await waitFor(page, () => window.latchwork.status().paused, 'no pause');
-  assert.equal(await page.$eval('#play', (b) => b.getAttribute('aria-label')), 'Play');
-  await waitFor(page, () => !document.getElementById('paused-badge').hidden, 'no paused sign');
+  // The controls follow the status a few times a second.
+  await waitFor(page, () => !document.getElementById('paused-badge').hidden &&
+                document.getElementById('play').getAttribute('aria-label') === 'Play',
+                'no paused sign');
   const paused = await standingFrame(page);
   await refreshes(page, 30);
   assert.equal((await page.evaluate(() => window.latchwork.status())).frame, paused);
@@ -243,8 +245,8 @@ test('the controls play, pause (visibly) and mute', async () => {
   await waitFor(page, (f) => window.latchwork.status().frame > f + 10, 'no resume', paused);
 
   await page.click('#mute');
-  await waitFor(page, () => window.latchwork.status().muted, 'no mute');
-  assert.equal(await page.$eval('#mute', (b) => b.getAttribute('aria-pressed')), 'true');
+  await waitFor(page, () => window.latchwork.status().muted &&
+                document.getElementById('mute').getAttribute('aria-pressed') === 'true', 'no mute');
   await page.click('#mute');
   await waitFor(page, () => !window.latchwork.status().muted, 'no unmute');
   assert.deepEqual(problems, []);
@@ -389,8 +391,9 @@ test('B shows the beam view\'s marks over the picture, as the window does', asyn
   const { page, problems } = await playSite('?start=scroller');
   await waitForLanding(page, 's.scene === "scroller"', 'no scroller');
   await page.keyboard.press('KeyB');
-  await waitFor(page, () => window.latchwork.status().beam_view, 'no beam view');
-  assert.equal(await page.$eval('#beam', (b) => b.getAttribute('aria-pressed')), 'true');
+  await waitFor(page, () => window.latchwork.status().beam_view &&
+                document.getElementById('beam').getAttribute('aria-pressed') === 'true',
+                'no beam view');
   // The raster's right part is the horizontal blanking, drawn in the pages' dark blue-grey: the
   // picture on the canvas is the frame inside its raster.
   await waitFor(page, () => {

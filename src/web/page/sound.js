@@ -14,10 +14,12 @@ const latchworkSound = (() => {
   const kSnapFrames = 40 * kFramesPerMs;
   // Within this of the reports the clock runs at the sound's rate exactly.
   const kDeadbandFrames = 1 * kFramesPerMs;
-  // How much of each word's difference goes into the steering: over a quarter second or so.
-  const kErrorGain = 0.05;
-  // At most half a percent faster or slower: a difference of 10 ms goes in two seconds.
-  const kMostSteer = 0.005;
+  // A difference is made good over half a second, at most 5 % faster or slower. The picture
+  // moves on by one frame or two at each refresh of a 60 Hz screen for any rate from 0.86 to 1.7
+  // times the sound's; 5 % is too little to see, and enough to follow an output whose latency
+  // settles after it starts.
+  const kSteerOverMs = 500;
+  const kMostSteer = 0.05;
 
   class WorkletClock {
     constructor() {
@@ -37,7 +39,9 @@ const latchworkSound = (() => {
       return this.anchorFrames + (ms - this.anchorMs) * kFramesPerMs * this.rate;
     }
 
-    report(played, ms) {
+    // `gain`: how much of each word's difference goes into the steering (a timestamp's word is
+    // steady, a report's late by whatever kept the page busy).
+    report(played, ms, gain) {
       const error = played - this.frames(ms);
       this.lastError = error;
       if (this.anchorMs === null || Math.abs(error) > kSnapFrames) {
@@ -47,11 +51,11 @@ const latchworkSound = (() => {
         this.error = 0;
         return;
       }
-      this.error += (error - this.error) * kErrorGain;
+      this.error += (error - this.error) * gain;
       // A new rate starts from where the clock is, so that it never jumps.
       this.anchorFrames = this.frames(ms);
       this.anchorMs = ms;
-      const steer = this.error / (1000 * kFramesPerMs);
+      const steer = this.error / (kSteerOverMs * kFramesPerMs);
       this.rate = Math.abs(this.error) < kDeadbandFrames ? 1
         : 1 + Math.max(-kMostSteer, Math.min(kMostSteer, steer));
     }
@@ -65,6 +69,7 @@ const latchworkSound = (() => {
     played: 0,
     playedAtFrame: 0,
     reported: false,  // the worklet has spoken since it was last cleared
+    way: null,
     reports: 0,
     clock: new WorkletClock(),
     onSteer: null,
@@ -107,9 +112,17 @@ const latchworkSound = (() => {
       this.played = played;
       this.playedAtFrame = frame;
       if (!this.outputTimestamp()) {
-        this.clock.report(played - this.latencyFrames(), performance.now());
+        this.steerBy('reports', played - this.latencyFrames(), performance.now());
       }
       Module._latchwork_sound_played(played);
+    },
+
+    // The two ways of knowing where the listener is differ by what the reports' delay was: the
+    // clock starts afresh when its way changes (the timestamp comes once the output runs).
+    steerBy(way, frames, ms) {
+      if (way !== this.way) this.clock.reset();
+      this.way = way;
+      this.clock.report(frames, ms, way === 'timestamp' ? 0.2 : 0.05);
     },
 
     latencyFrames() {
@@ -129,7 +142,8 @@ const latchworkSound = (() => {
       if (stamp) {
         // Nothing is heard that was not played; a queue run dry plays nothing.
         const hearing = (stamp.contextTime + (ms - stamp.performanceTime) / 1000) * kRateHz;
-        this.clock.report(Math.min(this.played, this.played + hearing - this.playedAtFrame), ms);
+        this.steerBy('timestamp', Math.min(this.played, this.played + hearing - this.playedAtFrame),
+                     ms);
       }
       if (this.onSteer) this.onSteer();
       return Math.max(0, this.clock.frames(ms));
