@@ -61,6 +61,15 @@ void AudioFeed::Resample(std::span<const std::int16_t> frames, std::uint32_t rat
   // Output frame k needs input frames i and i + 1, the last of which is count - 1.
   const std::int64_t end = (count - 1) * kOutputRate;
   const std::int64_t outputs = position_ < end ? (end - position_ + step - 1) / step : 0;
+  if (held_) {
+    // Nobody hears it (a run on its way to its start point): only where the next output frame
+    // lies has to come out as the interpolation would leave it, which is plain arithmetic.
+    position_ += outputs * step - count * kOutputRate;
+    last_[0] = frames[frames.size() - 2];
+    last_[1] = frames[frames.size() - 1];
+    delivered_ += static_cast<std::uint64_t>(outputs);
+    return;
+  }
   converted_.resize(static_cast<std::size_t>(outputs) * kAudioChannels);
   std::int16_t* out = converted_.data();
   std::int64_t k = 0;
