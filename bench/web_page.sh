@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The page's speed and size in headless Chromium (bench/web_page.js): builds it first with
-# scripts/build-web.sh into build-web/ (or the folder given with --build).
+# The page's sizes, load, jumps, refreshes and processor time in headless Chromium
+# (bench/web_page.js): builds it first with scripts/build-web.sh into build-web/ (or the served
+# folder given with --build).
 #
-#   bench/web_page.sh                         3 fast runs, 20 s of playing
+#   bench/web_page.sh                         3 of each, 20 s of playing
 #   bench/web_page.sh --runs 5 --play 60 --cores 0,1
 set -euo pipefail
 cd "$(dirname "$0")/.."

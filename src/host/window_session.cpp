@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/core/beam_view/beam_picture.h"
+#include "host/core/beam_view/frame_collector.h"
 #include "host/core/frame_slot.h"
 #include "host/core/viewer.h"
-#include "host/recordings/beam_view/beam_picture.h"
-#include "host/recordings/beam_view/frame_collector.h"
 #include "host/recordings/recording_listener.h"
 #include "host/window/audio_out.h"
 #include "host/window/display_loss.h"

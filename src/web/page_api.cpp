@@ -1,6 +1,7 @@
 // What the page's script calls: start a run (played, or fast for tests), advance it from the
-// page's animation frames, hand keys and the worklet's count in, and read the picture, the line
-// under it, the overlay and, for tests, the run's hashes. One run at a time.
+// page's animation frames, hand keys, controls and the worklet's count in, and read the picture,
+// the line under it, the overlay, the beam view's page of a frame and, for tests, the run's
+// hashes. One run at a time.
 #include <emscripten.h>
 #include <xxhash.h>
 
@@ -8,54 +9,27 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "assets/stored_blocks.h"
 #include "host/core/overlay.h"
 #include "host/core/text_picture.h"
 #include "pc/vga/character_rom.h"
+#include "web/beam_page_maker.h"
 #include "web/canvas_picture.h"
 #include "web/fast_run.h"
+#include "web/page_keys.h"
 #include "web/page_sound.h"
 #include "web/page_viewer.h"
 
 namespace {
 
-// How many pictures a second the page puts up, and how fast the machine's time goes against the
-// real one, over the last second or so.
-class RateMeter {
- public:
-  void Sample(std::uint64_t pictures, pc::Nanos machine_time) {
-    const double now = emscripten_get_now();
-    if (since_ms_ == 0) Restart(now, pictures, machine_time);
-    const double span = now - since_ms_;
-    if (span < kSpanMs) return;
-    pictures_per_second_ = (pictures - pictures_) * 1000.0 / span;
-    speed_ = static_cast<double>(machine_time - machine_time_) / (span * 1e6);
-    Restart(now, pictures, machine_time);
-  }
-  double pictures_per_second() const { return pictures_per_second_; }
-  double speed() const { return speed_; }
-
- private:
-  static constexpr double kSpanMs = 1000;
-  void Restart(double now, std::uint64_t pictures, pc::Nanos machine_time) {
-    since_ms_ = now;
-    pictures_ = pictures;
-    machine_time_ = machine_time;
-  }
-  double since_ms_ = 0;
-  std::uint64_t pictures_ = 0;
-  pc::Nanos machine_time_ = 0;
-  double pictures_per_second_ = 0;
-  double speed_ = 0;
-};
-
 struct Page {
   std::unique_ptr<web::PageSound> sound;
   std::unique_ptr<web::PageViewer> viewer;
   std::unique_ptr<web::FastRun> fast;
+  std::unique_ptr<web::BeamPageMaker> beam_page;
   web::CanvasPicture still;
-  RateMeter rates;
   host::TextPicture overlay;
   bool going = false;  // whether the last slice left the run going on
   std::string text;    // the last string handed to the script
@@ -72,10 +46,52 @@ std::string Hex(std::uint64_t v) {
   return s;
 }
 
+// A JSON object, member by member.
+class JsonObject {
+ public:
+  JsonObject& Add(std::string_view key, const std::string& raw) {
+    text_ += text_.empty() ? "{" : ",";
+    text_ += '"';
+    text_ += key;
+    text_ += "\":" + raw;
+    return *this;
+  }
+  JsonObject& Add(std::string_view key, std::uint64_t n) { return Add(key, std::to_string(n)); }
+  JsonObject& Add(std::string_view key, double x) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%.4f", x);
+    return Add(key, std::string(number));
+  }
+  JsonObject& Add(std::string_view key, bool b) {
+    return Add(key, std::string(b ? "true" : "false"));
+  }
+  JsonObject& Add(std::string_view key, std::string_view s) {
+    return Add(key, '"' + std::string(s) + '"');
+  }
+  std::string Close() const { return text_.empty() ? "{}" : text_ + "}"; }
+
+ private:
+  std::string text_;
+};
+
 const web::CanvasPicture* Picture() {
   Page& page = ThePage();
   if (page.fast) return &page.still;
   return page.viewer ? &page.viewer->picture() : nullptr;
+}
+
+// The page's names for the viewer's commands that its controls give.
+std::optional<host::ViewerCommand> CommandNamed(std::string_view name) {
+  using host::ViewerCommand;
+  constexpr std::pair<std::string_view, ViewerCommand> kNames[] = {
+      {"pause", ViewerCommand::kPause},       {"step", ViewerCommand::kStep},
+      {"next", ViewerCommand::kNextScene},    {"previous", ViewerCommand::kPreviousScene},
+      {"power-on", ViewerCommand::kPowerOn},  {"mute", ViewerCommand::kMute},
+      {"beam-view", ViewerCommand::kBeamView}};
+  for (const auto& [n, command] : kNames) {
+    if (n == name) return command;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -88,26 +104,32 @@ EMSCRIPTEN_KEEPALIVE void latchwork_play(const char* start_scene, double start_f
                                          int with_sound) {
   Page& page = ThePage();
   page.fast.reset();
+  page.beam_page.reset();
   page.viewer.reset();
   page.sound = with_sound ? std::make_unique<web::PageSound>() : nullptr;
-  std::optional<host::StartPoint> start;
-  if (start_scene && *start_scene) start = host::StartPoint{start_scene, 0};
-  if (!start && start_frame >= 0) {
-    start = host::StartPoint{{}, static_cast<std::uint64_t>(start_frame)};
+  host::RunSettings settings;
+  if (start_scene && *start_scene) settings.script.start_at = host::StartPoint{start_scene, 0};
+  if (!settings.script.start_at && start_frame > 0) {
+    settings.script.start_at = host::StartPoint{{}, static_cast<std::uint64_t>(start_frame)};
   }
-  page.viewer = std::make_unique<web::PageViewer>(start, page.sound.get());
+  settings.hold_last_screen_for_a_key = true;
+  page.viewer = std::make_unique<web::PageViewer>(std::move(settings), page.sound.get());
   page.going = true;
 }
 
 // From each animation frame: runs the machine as far as the clock allows and brings the picture
-// to width x height device pixels; latchwork_going says whether the run goes on. (A call that
-// runs the program's fiber returns to the script before the fiber is done with, so its own
-// result would not be the run's: what the run comes to is read with a call of its own.)
-EMSCRIPTEN_KEEPALIVE void latchwork_advance(int width, int height) {
+// to width x height device pixels. `heard_frames`: where the listener is in what was sent to the
+// worklet since it was last cleared, by the page's clock, at the time this turn's picture is on
+// screen. On the way to a jump's landing the machine runs for up to `budget_ms`.
+// latchwork_going says whether the run goes on. (A call that runs the program's fiber returns to
+// the script before the fiber is done with, so its own result would not be the run's: what the
+// run comes to is read with a call of its own.)
+EMSCRIPTEN_KEEPALIVE void latchwork_advance(int width, int height, double heard_frames,
+                                            double budget_ms) {
   Page& page = ThePage();
   if (!page.viewer) return;
-  page.going = page.viewer->Advance(width, height);
-  page.rates.Sample(page.viewer->picture().serial(), page.viewer->shown().time);
+  if (page.sound) page.sound->HeardAt(heard_frames);
+  page.going = page.viewer->Advance(width, height, budget_ms);
 }
 
 EMSCRIPTEN_KEEPALIVE int latchwork_going() {
@@ -132,6 +154,44 @@ EMSCRIPTEN_KEEPALIVE int latchwork_key(int usage, int shift, int caps_lock, int 
   return static_cast<int>(page.viewer->Key(press));
 }
 
+// A control: "pause", "step", "next", "previous", "power-on", "mute" or "beam-view"; 0 for a name
+// it does not know.
+EMSCRIPTEN_KEEPALIVE int latchwork_command(const char* name) {
+  Page& page = ThePage();
+  const auto command = CommandNamed(name);
+  if (!page.viewer || !command) return 0;
+  page.viewer->Command(*command);
+  return 1;
+}
+
+// A point on the timeline: the run goes there as a jump does.
+EMSCRIPTEN_KEEPALIVE void latchwork_seek(double frame) {
+  Page& page = ThePage();
+  if (!page.viewer || frame < 0) return;
+  page.viewer->JumpToFrame(static_cast<std::uint64_t>(frame));
+  page.going = true;
+}
+
+// At each turn of the page, where the run stands: 1 on its way to a landing, 2 paused, 4 over;
+// 0 while it plays.
+EMSCRIPTEN_KEEPALIVE int latchwork_turn_state() {
+  web::PageViewer* v = ThePage().viewer.get();
+  if (!v) return 4;
+  return (v->seeking() ? 1 : 0) | (v->viewer().paused() ? 2 : 0) | (v->over() ? 4 : 0);
+}
+
+// How many times the run was made again for a jump.
+EMSCRIPTEN_KEEPALIVE double latchwork_jumps() {
+  web::PageViewer* v = ThePage().viewer.get();
+  return v ? static_cast<double>(v->viewer().jumps()) : 0;
+}
+
+// The frame on the canvas; -1 before the first.
+EMSCRIPTEN_KEEPALIVE double latchwork_shown_frame() {
+  const web::CanvasPicture* picture = Picture();
+  return picture && picture->has_frame() ? static_cast<double>(picture->frame().number) : -1;
+}
+
 EMSCRIPTEN_KEEPALIVE double latchwork_picture_serial() {
   const web::CanvasPicture* picture = Picture();
   return picture ? static_cast<double>(picture->serial()) : 0;
@@ -142,18 +202,30 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* latchwork_picture() {
   return picture ? picture->rgba() : nullptr;
 }
 
-// The line under the picture, as JSON: the shown frame's number, scene and machine time.
+// Where the run is, as JSON: the shown frame's number, scene and machine time, what the viewer
+// holds back, whether it is on its way to a jump's landing (and how far it has come), the beam
+// view, and how it keeps up with the real world.
 EMSCRIPTEN_KEEPALIVE const char* latchwork_status() {
   Page& page = ThePage();
-  page.text = "{}";
-  if (const web::CanvasPicture* picture = Picture(); picture && picture->serial() > 0) {
+  JsonObject o;
+  if (const web::CanvasPicture* picture = Picture(); picture && picture->has_frame()) {
     const host::ShownFrame& f = picture->frame();
-    page.text =
-        "{\"frame\":" + std::to_string(f.number) + ",\"scene\":\"" + f.scene +
-        "\",\"time_ns\":" + std::to_string(f.time) +
-        ",\"paused\":" + (page.viewer && page.viewer->viewer().paused() ? "true" : "false") +
-        ",\"muted\":" + (page.viewer && page.viewer->viewer().muted() ? "true" : "false") + "}";
+    o.Add("frame", f.number).Add("scene", std::string_view(f.scene)).Add("time_ns", f.time);
   }
+  if (web::PageViewer* v = page.viewer.get()) {
+    const web::PlaySpeed& speed = v->speed();
+    o.Add("paused", v->viewer().paused())
+        .Add("muted", v->viewer().muted())
+        .Add("seeking", v->seeking())
+        .Add("machine_ns", v->viewer().run().machine().clock().now())
+        .Add("over", v->over())
+        .Add("beam_view", v->beam_view())
+        .Add("speed", speed.speed())
+        .Add("behind", speed.behind())
+        .Add("speed_behind", speed.speed_behind())
+        .Add("picture_every", static_cast<std::uint64_t>(speed.picture_every()));
+  }
+  page.text = o.Close();
   return page.text.c_str();
 }
 
@@ -168,16 +240,58 @@ EMSCRIPTEN_KEEPALIVE const char* latchwork_overlay(int with_keys) {
   status.frame = f.number;
   status.scene = f.scene;
   status.machine_time = f.time;
-  status.frames_shown_per_second = page.rates.pictures_per_second();
-  status.speed = page.rates.speed();
+  status.frames_shown_per_second = page.viewer->speed().pictures_per_second();
+  status.speed = page.viewer->speed().speed();
   status.paused = page.viewer->viewer().paused();
   status.muted = page.viewer->viewer().muted();
-  page.overlay = host::DrawTextPicture(host::OverlayLines(status, with_keys != 0));
+  status.beam_view = page.viewer->beam_view();
+  page.overlay =
+      host::DrawTextPicture(host::OverlayLines(status, with_keys != 0, web::PageViewerKeys()));
   page.text =
-      "{\"at\":" + std::to_string(reinterpret_cast<std::uintptr_t>(page.overlay.rgba.data())) +
-      ",\"width\":" + std::to_string(page.overlay.width) +
-      ",\"height\":" + std::to_string(page.overlay.height) + "}";
+      JsonObject()
+          .Add("at", std::uint64_t{reinterpret_cast<std::uintptr_t>(page.overlay.rgba.data())})
+          .Add("width", static_cast<std::uint64_t>(page.overlay.width))
+          .Add("height", static_cast<std::uint64_t>(page.overlay.height))
+          .Close();
   return page.text.c_str();
+}
+
+// The beam view's page of `frame` of the run being played: made by running that run again,
+// unseen; latchwork_beam_page_advance runs it on.
+EMSCRIPTEN_KEEPALIVE void latchwork_beam_page(double frame) {
+  Page& page = ThePage();
+  if (!page.viewer || frame < 0) return;
+  host::RunSettings settings = page.viewer->settings();
+  settings.replayed_keys = page.viewer->viewer().run().typed_keys();
+  page.beam_page =
+      std::make_unique<web::BeamPageMaker>(std::move(settings), static_cast<std::uint64_t>(frame));
+}
+
+// Runs the page's run on for up to `budget_ms` (latchwork_beam_page_state says how far it came).
+EMSCRIPTEN_KEEPALIVE void latchwork_beam_page_advance(double budget_ms) {
+  Page& page = ThePage();
+  if (page.beam_page) page.beam_page->Advance(budget_ms);
+}
+
+// As JSON: whether the page is made, the frame, the machine time the run has reached, and the
+// page's size once done (0: the run never reached the frame).
+EMSCRIPTEN_KEEPALIVE const char* latchwork_beam_page_state() {
+  Page& page = ThePage();
+  JsonObject o;
+  if (web::BeamPageMaker* maker = page.beam_page.get()) {
+    o.Add("done", maker->done())
+        .Add("frame", maker->frame())
+        .Add("machine_ns", maker->machine_time());
+    if (maker->done()) o.Add("bytes", static_cast<std::uint64_t>(maker->page().size()));
+  }
+  page.text = o.Close();
+  return page.text.c_str();
+}
+
+// The page made, once done; the maker goes with the next call of latchwork_beam_page.
+EMSCRIPTEN_KEEPALIVE const char* latchwork_beam_page_html() {
+  Page& page = ThePage();
+  return page.beam_page ? page.beam_page->page().c_str() : "";
 }
 
 // The fast mode: the whole intro from power-on, keeping the hashes and frame `still` (-1: none).

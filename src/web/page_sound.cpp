@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "host/core/audio_feed.h"
 
@@ -12,10 +13,9 @@ namespace {
 
 // The worklet's queue is kept between these: long enough to ride out a busy moment of the page,
 // well short of the machine's lead over what is heard, so the buffer never runs dry first.
-constexpr std::uint64_t kQueueLowFrames = 2048;  // 46 ms
-constexpr std::uint64_t kChunkFrames = 1024;     // 23 ms
-// The worklet says how far it is every four render quanta; in between, it plays on.
-constexpr std::uint64_t kReportFrames = 4 * 128;
+constexpr std::uint64_t kQueueLowFrames = 2048;      // 46 ms
+constexpr std::uint64_t kLongQueueLowFrames = 6144;  // 139 ms
+constexpr std::uint64_t kChunkFrames = 1024;         // 23 ms
 
 // The worklet's output takes each channel as a block of floats, which it copies whole.
 EM_JS(void, SendToWorklet, (const float* planar, int frames), {
@@ -30,7 +30,8 @@ void PageSound::Audio(std::span<const std::int16_t> frames, std::uint32_t) {
 }
 
 void PageSound::Pump() {
-  while (sent_frames_ - std::min(sent_frames_, worklet_played_) < kQueueLowFrames) {
+  const std::uint64_t low = long_queue_ ? kLongQueueLowFrames : kQueueLowFrames;
+  while (sent_frames_ - std::min(sent_frames_, worklet_played_) < low) {
     // While paused the buffer plays silence without taking from the ring, so that is sent too.
     const std::uint64_t held = buffer_.frames_held();
     const std::uint64_t frames = buffer_.paused() ? kChunkFrames : std::min(held, kChunkFrames);
@@ -51,22 +52,24 @@ void PageSound::Pump() {
 
 void PageSound::Played(std::uint64_t frames) {
   worklet_played_ = frames;
-  played_at_ms_ = emscripten_get_now();
-  while (sent_.size() > 1 && sent_[1].first <= frames) sent_.pop_front();
+  // The chunks the listener is still in, by the page's clock, stay.
+  const std::uint64_t behind = std::min(frames, worklet_heard_);
+  while (sent_.size() > 1 && sent_[1].first <= behind) sent_.pop_front();
+}
+
+void PageSound::HeardAt(double worklet_frames) {
+  worklet_heard_ = worklet_frames > 0 ? static_cast<std::uint64_t>(std::floor(worklet_frames)) : 0;
 }
 
 // Within a chunk the buffer's frames are taken as heard evenly over its length.
 std::uint64_t PageSound::HeardFrames() const {
-  const double since_ms = std::max(0.0, emscripten_get_now() - played_at_ms_);
-  const auto playing = static_cast<std::uint64_t>(since_ms * host::kAudioRateHz / 1000);
-  const std::uint64_t at =
-      std::min(worklet_played_ + std::min(playing, kReportFrames), sent_frames_);
+  const std::uint64_t at = std::min(worklet_heard_, sent_frames_);
   for (auto chunk = sent_.rbegin(); chunk != sent_.rend(); ++chunk) {
     if (chunk->first > at) continue;
     const std::uint64_t into = std::min(at - chunk->first, chunk->frames);
     return chunk->played_before + chunk->played_by * into / chunk->frames;
   }
-  return buffer_.frames_played();
+  return sent_.empty() ? buffer_.frames_played() : sent_.front().played_before;
 }
 
 pc::Nanos PageSound::Now() {
@@ -93,7 +96,7 @@ void PageSound::Flush() {
   sent_.clear();
   sent_frames_ = 0;
   worklet_played_ = 0;
-  played_at_ms_ = emscripten_get_now();
+  worklet_heard_ = 0;
 }
 
 }  // namespace web

@@ -1,8 +1,10 @@
 // The run's sound on its way to the page's audio worklet, and the clock the page runs by. The
 // machine's sound goes into the core's playout buffer, which fades on pause and mute; the page's
 // script takes it out from there in chunks, as a sound device would, and sends each to the
-// worklet, which plays them in order and says how many frames it has played. What the listener
-// has heard is then known chunk by chunk: the presentation clock.
+// worklet, which plays them in order and says how many frames it has played. The page's script
+// makes a smooth clock of those reports (they come in steps of the worklet's blocks), and from
+// where that puts the listener in what was sent, the chunks say what has been heard of the run:
+// the presentation clock.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +23,13 @@ class PageSound : public pc::AudioSink, public host::Presentation {
 
   // From the page: keeps the worklet's queue filled from what the buffer holds.
   void Pump();
-  // From the page: the worklet has played `frames` of what was sent since the last flush.
+  // A page that falls behind the real world keeps a longer queue, to ride out longer waits.
+  void SetLongQueue(bool long_queue) { long_queue_ = long_queue; }
+  // From the worklet's reports: it has played `frames` of what was sent since the last flush.
   void Played(std::uint64_t frames);
+  // From the page, before each turn: how many frames of what was sent since the last flush the
+  // listener has heard by the time the turn's picture is on screen.
+  void HeardAt(double worklet_frames);
 
   pc::Nanos Now() override;
   void Rebase(pc::Nanos t) override;
@@ -50,7 +57,8 @@ class PageSound : public pc::AudioSink, public host::Presentation {
   std::deque<Sent> sent_;
   std::uint64_t sent_frames_ = 0;
   std::uint64_t worklet_played_ = 0;
-  double played_at_ms_ = 0;  // when the worklet last said
+  std::uint64_t worklet_heard_ = 0;
+  bool long_queue_ = false;
   pc::Nanos base_ns_ = 0;
   std::uint64_t base_frames_ = 0;
   pc::Nanos last_now_ = 0;

@@ -1,7 +1,9 @@
 // --beam-view from the command line: what it writes, and when it cannot.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <regex>
 #include <string>
 
 #include "host/host_test_support.h"
@@ -29,6 +31,25 @@ TEST(BeamViewCommand, PagesAloneAreWrittenAndTheRunStopsAfterTheirLastFrame) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "pages"),
                           std::filesystem::directory_iterator()),
             2);
+}
+
+// Alone, the pages stop the run as the frame after the last one begins; the program's clean-up
+// that follows (it sets the timer back) is no access of that last frame.
+TEST(BeamViewCommand, TheLastPageOfARunStoppedAfterItHoldsNoAccessPastItsFrame) {
+  TempDir dir;
+  const auto run = RunLatchwork("--beam-view '390:" + (dir / "last.html") + "'");
+  ASSERT_EQ(run.exit_code, 0) << run.standard_error;
+  const std::string page = ReadFile(dir / "last.html");
+  std::smatch end;
+  ASSERT_TRUE(std::regex_search(page, end, std::regex(R"("end":(\d+))")));
+  const std::uint64_t end_ns = std::stoull(end[1]);
+  const std::string marks = page.substr(page.find("\"marks\":["));
+  const std::regex mark(R"(\[(\d+),\d+,\d+,)");
+  std::size_t count = 0;
+  for (std::sregex_iterator m(marks.begin(), marks.end(), mark), none; m != none; ++m, ++count) {
+    EXPECT_LT(std::stoull((*m)[1]), end_ns) << "mark " << count;
+  }
+  EXPECT_GT(count, 1000u);
 }
 
 TEST(BeamViewCommand, AFrameTheRunNeverReachesIsAFailureThatLeavesNoFile) {

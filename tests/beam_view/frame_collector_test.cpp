@@ -1,7 +1,7 @@
 // A frame gathered as the beam saw it, on a machine driven the way a program drives it: each
 // access of the frame in one mark, known events where the card says the beam was, the palette
 // load told with its length, the timer's interrupt, the scenes, the registers at both ends.
-#include "host/recordings/beam_view/frame_collector.h"
+#include "host/core/beam_view/frame_collector.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "host/core/beam_view/beam_view_page.h"
 #include "host/core/scene_timeline.h"
-#include "host/recordings/beam_view/beam_view_page.h"
 #include "host/recordings/trace_fan_out.h"
 #include "pc/machine.h"
 #include "pc/vga/vga.h"
@@ -172,10 +172,10 @@ TEST_F(FrameCollectorTest, ThePaletteLoadTheTimerAndTheScenesAreTold) {
   EXPECT_EQ(eoi->time, irq->time + pc::kIoCycleNs);
 
   EXPECT_EQ(v.scene, "plasma");
-  EXPECT_NE(host::BeamViewPage(v, {}).find(R"("scene":"plasma")"), std::string::npos);
+  EXPECT_NE(host::BeamViewPage(v, {}, {}).find(R"("scene":"plasma")"), std::string::npos);
   FrameView unnamed = v;
   unnamed.scene.clear();
-  EXPECT_EQ(host::BeamViewPage(unnamed, {}).find(R"("scene":)"), std::string::npos)
+  EXPECT_EQ(host::BeamViewPage(unnamed, {}, {}).find(R"("scene":)"), std::string::npos)
       << "no scene field where none is known";
 }
 

@@ -1,6 +1,6 @@
 // The port traffic read back in the chips' own words, and followed as exactly as the cards take
 // it: the decoder's view of the VGA stays the card's through a whole run of the intro.
-#include "host/recordings/beam_view/port_decoder.h"
+#include "host/core/beam_view/port_decoder.h"
 
 #include <gtest/gtest.h>
 

@@ -75,6 +75,37 @@ TEST(AudioFeed, OtherRatesAreInterpolatedExactlyWhateverTheChunks) {
   }
 }
 
+// A run on its way to its start point passes its sound over unheard, without interpolating it;
+// what is heard from the start on is what a feed that heard everything had from there.
+TEST(AudioFeed, SoundPassedOverBeforeTheStartLeavesTheRestAsItWas) {
+  constexpr std::size_t kChunkFrames = 1001;
+  const auto input = Ramps(12000);
+  for (const std::uint32_t rate : {41160u, 44100u}) {
+    const auto whole = Resampled(input, rate, kChunkFrames);
+    for (const std::size_t start_chunk : {0u, 1u, 3u, 7u}) {
+      host::AudioFeed feed(/*held=*/true);
+      Collector out;
+      feed.Add(&out);
+      std::uint64_t start_frame = 0;
+      for (std::size_t c = 0; 2 * c * kChunkFrames < input.size(); ++c) {
+        if (c == start_chunk) {
+          // The start lies where the sound passed over ends, as a start frame begins.
+          start_frame = feed.frames_delivered();
+          feed.StartAt(static_cast<pc::Nanos>(
+              (start_frame * pc::kNanosPerSecond + host::kAudioRateHz - 1) / host::kAudioRateHz));
+        }
+        const std::size_t at = 2 * c * kChunkFrames;
+        feed.Audio(std::span(input).subspan(at, std::min(2 * kChunkFrames, input.size() - at)),
+                   rate);
+      }
+      ASSERT_LE(2 * start_frame, whole.size()) << rate << " Hz from chunk " << start_chunk;
+      EXPECT_EQ(out.samples,
+                std::vector<std::int16_t>(whole.begin() + 2 * start_frame, whole.end()))
+          << rate << " Hz from chunk " << start_chunk;
+    }
+  }
+}
+
 TEST(AudioFeed, TheOwnRatePassesUntouched) {
   const auto input = Ramps(500);
   EXPECT_EQ(Resampled(input, host::kAudioRateHz, 64), input);

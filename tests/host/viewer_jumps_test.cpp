@@ -104,4 +104,43 @@ TEST(ViewerJumps, PageUpGoesToTheSceneStartOrTheOneBeforeInItsFirstTwoSeconds) {
   EXPECT_EQ(viewer.jumps(), 3u);
 }
 
+// A point on a timeline: the run lands on that very frame, with the keys typed before it.
+TEST(ViewerJumps, AJumpToAFrameLandsOnItWithTheKeysTypedBeforeIt) {
+  host::StopSwitch stop;
+  ManualClock clock;
+  Watcher watcher;
+  host::RunSettings settings;
+  settings.machine.gus_base = std::nullopt;
+  host::Viewer viewer(
+      settings, [] { return std::make_unique<intro::Intro>(); }, &host::ThreadContext::Make, stop,
+      clock, nullptr, watcher);
+  const auto land = [&] {
+    for (int slice = 0; slice < 100 && !viewer.run().started(); ++slice) viewer.Advance();
+  };
+  while (clock.Now() < 3 * pc::kNanosPerSecond) {
+    clock.MoveTo(clock.Now() + 50'000'000);
+    viewer.Advance();
+  }
+  viewer.TypeKey({0x1E, 'a'});
+  clock.MoveTo(clock.Now() + 50'000'000);
+  viewer.Advance();
+  ASSERT_EQ(viewer.run().typed_keys().size(), 1u);
+  const pc::Nanos typed_at = viewer.run().typed_keys()[0].time;
+  constexpr pc::Nanos kFrameNs = 14'268'123;
+  const auto frame_after_key = static_cast<std::uint64_t>(typed_at / kFrameNs + 2);
+
+  struct Case {
+    std::uint64_t frame;
+    std::size_t keys_typed_again;
+  };
+  // In this order: a jump back before the key leaves it out of every run after it.
+  for (const Case c : {Case{frame_after_key, 1}, Case{1000, 1}, Case{frame_after_key - 10, 0},
+                       Case{1000, 0}, Case{0, 0}}) {
+    viewer.JumpToFrame(c.frame);
+    land();
+    EXPECT_EQ(watcher.first_frame(), c.frame);
+    EXPECT_EQ(viewer.run().typed_keys().size(), c.keys_typed_again) << "to frame " << c.frame;
+  }
+}
+
 }  // namespace

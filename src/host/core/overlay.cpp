@@ -7,7 +7,8 @@
 
 namespace host {
 
-std::vector<std::string> OverlayLines(const OverlayStatus& s, bool with_keys) {
+std::vector<std::string> OverlayLines(const OverlayStatus& s, bool with_keys,
+                                      std::span<const ViewerKey> keys) {
   std::vector<std::string> lines;
   char line[96];
   std::snprintf(line, sizeof line, "frame %" PRIu64 "  %s  %.2f s", s.frame, s.scene.c_str(),
@@ -27,7 +28,7 @@ std::vector<std::string> OverlayLines(const OverlayStatus& s, bool with_keys) {
   if (!held.empty()) lines.push_back(held);
   if (with_keys) {
     lines.emplace_back();
-    const std::string table = ViewerKeyTable();
+    const std::string table = ViewerKeyTable(keys);
     for (std::size_t start = 0; start < table.size();) {
       const std::size_t end = table.find('\n', start);
       lines.push_back(table.substr(start, end - start));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/core/viewer.h"
+#include "host/core/viewer_keys.h"
 #include "pc/clock.h"
 
 namespace host {
@@ -26,6 +27,8 @@ struct OverlayStatus {
 // What a jump that takes a while says over the picture it left.
 std::string JumpLine(const JumpProgress& jump);
 
-std::vector<std::string> OverlayLines(const OverlayStatus& status, bool with_keys);
+// With the keys: as `keys` words them (a front end's own words; the window's by default).
+std::vector<std::string> OverlayLines(const OverlayStatus& status, bool with_keys,
+                                      std::span<const ViewerKey> keys = ViewerKeys());
 
 }  // namespace host

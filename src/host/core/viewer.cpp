@@ -42,7 +42,7 @@ void Viewer::RunStarted(pc::Machine& machine, pc::Nanos time) {
 }
 
 bool Viewer::Advance() {
-  const bool going = current_->RunUntil(presentation_.Now() + kLeadNs);
+  const bool going = current_->RunUntil(presentation_.Now() + lead_);
   if (current_->failure()) std::rethrow_exception(current_->failure());
   return going;
 }
@@ -103,6 +103,22 @@ std::optional<Viewer::Jump> Viewer::Target(ViewerCommand command, const ShownPos
   }
   return Jump{StartPoint{std::string(*(here + 1)), 0}, run().machine().clock().now() + 1,
               std::string(*(here + 1)), 0};
+}
+
+void Viewer::JumpToFrame(std::uint64_t frame) {
+  Jump jump{.start = std::nullopt, .keys_before = FrameBeginTime(frame), .to = {}, .lands_at = 0};
+  if (frame > 0) jump.start = StartPoint{{}, frame};
+  JumpTo(jump);
+}
+
+// Within a scene every frame lasts as long as the first.
+pc::Nanos Viewer::FrameBeginTime(std::uint64_t frame) {
+  for (const SceneTimeline::Scene& s : run().scenes().scenes()) {
+    if (frame >= s.first_frame && frame <= s.last_frame) {
+      return s.start_time + (frame - s.first_frame) * kFramePeriodNs;
+    }
+  }
+  return run().machine().clock().now() + 1;
 }
 
 void Viewer::JumpTo(const Jump& jump) {

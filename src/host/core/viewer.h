@@ -55,9 +55,14 @@ class Viewer : private RunListener {
   // Runs the machine as far as the presentation clock allows (its lead ahead of what is shown).
   // False once the run is over.
   bool Advance();
+  // A front end that falls behind the real world keeps more sound in hand (kLeadNs by default).
+  void SetLead(pc::Nanos lead) { lead_ = lead; }
 
   // Pause, step, mute, the jumps; the other commands are the front end's own.
   void Command(ViewerCommand command, const ShownPosition& shown);
+  // To any frame (a point on a page's timeline), as the scene jumps go: a run made again from
+  // power-on, with the keys typed before that frame typed again.
+  void JumpToFrame(std::uint64_t frame);
   void TypeKey(PcKey key);
 
   bool paused() const { return paused_; }
@@ -83,6 +88,9 @@ class Viewer : private RunListener {
   // None: nowhere to go (past the last scene).
   std::optional<Jump> Target(ViewerCommand command, const ShownPosition& shown);
   void JumpTo(const Jump& jump);
+  // When `frame` began, as far as this run has gone; a frame it has not reached comes after every
+  // key typed so far.
+  pc::Nanos FrameBeginTime(std::uint64_t frame);
   void MakeRun(const std::optional<StartPoint>& start, std::vector<TypedKey> keys);
   RunListener& listener() { return *this; }
   // The presentation goes on from where each run begins to be seen.
@@ -100,6 +108,7 @@ class Viewer : private RunListener {
   std::unique_ptr<SteppedRun> current_;
   bool paused_ = false;
   bool muted_ = false;
+  pc::Nanos lead_ = kLeadNs;
   std::uint64_t jumps_ = 0;
   std::optional<Jump> going_;  // the jump whose run has not landed yet
 };

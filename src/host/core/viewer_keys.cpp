@@ -42,16 +42,15 @@ std::optional<ViewerCommand> ViewerCommandFor(const KeyPress& press, bool paused
   return std::nullopt;
 }
 
-std::string ViewerKeyTable() {
+std::string ViewerKeyTable(std::span<const ViewerKey> all) {
   std::string table;
-  for (std::size_t i = 0; i < kViewerKeys.size(); ++i) {
-    const ViewerKey& k = kViewerKeys[i];
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const ViewerKey& k = all[i];
     // A key that does what the one before does shares its line.
-    if (i > 0 && kViewerKeys[i - 1].command == k.command) continue;
+    if (i > 0 && all[i - 1].command == k.command) continue;
     std::string keys = k.key_name;
-    for (std::size_t j = i + 1; j < kViewerKeys.size() && kViewerKeys[j].command == k.command;
-         ++j) {
-      keys += std::string(", ") + kViewerKeys[j].key_name;
+    for (std::size_t j = i + 1; j < all.size() && all[j].command == k.command; ++j) {
+      keys += std::string(", ") + all[j].key_name;
     }
     keys.resize(std::max(keys.size() + 2, kKeyColumn), ' ');
     table += keys + k.does + "\n";

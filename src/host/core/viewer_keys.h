@@ -39,7 +39,7 @@ std::span<const ViewerKey> ViewerKeys();
 std::optional<ViewerCommand> ViewerCommandFor(const KeyPress& press, bool paused);
 
 // One line a command, its keys first: "F11, Alt+Enter  fullscreen on, off"; 38 columns at most,
-// so that it fits the overlay of the smallest window.
-std::string ViewerKeyTable();
+// so that it fits the overlay of the smallest window. `keys`: a front end's own words for them.
+std::string ViewerKeyTable(std::span<const ViewerKey> keys = ViewerKeys());
 
 }  // namespace host

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "host/files/quoted_path.h"
-#include "host/recordings/beam_view/beam_view_pages.h"
+#include "host/recordings/beam_view_pages.h"
 #include "host/recordings/frame_pictures.h"
 #include "host/recordings/video_export.h"
 

@@ -13,7 +13,7 @@
 #include "host/core/audio_feed.h"
 #include "host/core/frame_dispatch.h"
 #include "host/core/stop_switch.h"
-#include "host/recordings/beam_view/beam_view_pages.h"
+#include "host/recordings/beam_view_pages.h"
 #include "host/recordings/frame_log.h"
 #include "host/recordings/frame_pictures.h"
 #include "host/recordings/io_trace.h"

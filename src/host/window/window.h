@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/beam_view/beam_picture.h"
 #include "host/core/frame_scaler.h"
 #include "host/core/frame_slot.h"
 #include "host/core/key_usage.h"
@@ -23,7 +24,6 @@
 #include "host/core/text_picture.h"
 #include "host/core/viewer.h"
 #include "host/core/viewer_keys.h"
-#include "host/recordings/beam_view/beam_picture.h"
 
 namespace host {
 

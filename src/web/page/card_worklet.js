@@ -1,8 +1,9 @@
 // The sound card's stream in the page's audio thread. The page sends chunks of samples as it
-// takes them from the run's playout buffer, as floats, a chunk's left channel before its right; this plays them in order and tells the
-// page every few render quanta how many frames it has played since it was last cleared, which
-// is the clock the whole page runs by. When the queue runs dry it plays silence and the count
-// stands still.
+// takes them from the run's playout buffer, as floats, a chunk's left channel before its right;
+// this plays them in order and tells the page every few render quanta how many frames it has
+// played since it was last cleared, which is the clock the whole page runs by, and at which of
+// the context's frames it said so. When the queue runs dry it plays silence and the count stands
+// still.
 function latchworkCardWorklet() {
   const kReportEvery = 4;  // render quanta of 128 frames: about 12 ms
 
@@ -47,7 +48,7 @@ function latchworkCardWorklet() {
       right.fill(0, i);
       if (++this.quanta >= kReportEvery) {
         this.quanta = 0;
-        this.port.postMessage([this.epoch, this.played]);
+        this.port.postMessage([this.epoch, this.played, currentFrame + left.length]);
       }
       return true;
     }
