@@ -65,7 +65,7 @@ if [ ! -s "$work/frames.yuv" ] || [ ! -s "$work/sound.raw" ]; then
 fi
 
 # The same arguments, the pipes turned into the caught files and the output into a file here.
-alone=()
+alone=(ffmpeg)
 while IFS= read -r arg; do
   case "$arg" in
     pipe:3) alone+=("$work/frames.yuv") ;;
