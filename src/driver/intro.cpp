@@ -19,6 +19,7 @@ void Intro::Build(pc::ProgramImage& image) {
 }
 
 void Intro::Main(pc::Runtime& runtime) {
+  const pc::Routine routine(runtime.face(), "Main");
   pc::ProgramFace& face = runtime.face();
   const pc::ProgramImage& image = runtime.image();
   catalogue_.Bind(image);
