@@ -4,8 +4,11 @@
 // face, never the Machine: the devices behind it belong to the host, the beam view and the tests.
 // Every call goes straight through to the machine, inline, so that the scenes' pixel stores and
 // the wait loops cost what they cost on the Machine itself. Each call also leaves the line it is
-// written at in the machine's places (program_places.h) while it lasts: the program never names
-// that line itself, the default argument takes it where the call is written.
+// written at in the machine's places (program_places.h): the program never names that line
+// itself, the default argument takes it where the call is written. A port's call only sets it
+// (nothing the machine does under it is another line's, and a value kept across the call would
+// be one more to save wherever the page's build unwinds the stack); a software interrupt, which
+// may run the program's own handler, gives the line back when it returns.
 #pragma once
 
 #include <cstdint>
@@ -27,29 +30,29 @@ class ProgramFace {
 
   // Ports, one I/O cycle of the bus each, as Machine describes them.
   std::uint8_t In8(std::uint16_t port, CodeSite at = CodeSite::Here()) {
-    const ProgramPlaces::Call call(places_, at);
+    places_.At(at);
     return machine_.In8(port);
   }
   void Out8(std::uint16_t port, std::uint8_t v, CodeSite at = CodeSite::Here()) {
-    const ProgramPlaces::Call call(places_, at);
+    places_.At(at);
     machine_.Out8(port, v);
   }
   std::uint16_t In16(std::uint16_t port, CodeSite at = CodeSite::Here()) {
-    const ProgramPlaces::Call call(places_, at);
+    places_.At(at);
     return machine_.In16(port);
   }
   void Out16(std::uint16_t port, std::uint16_t v, CodeSite at = CodeSite::Here()) {
-    const ProgramPlaces::Call call(places_, at);
+    places_.At(at);
     machine_.Out16(port, v);
   }
   void OutString8(std::uint16_t port, FarPtr from, std::uint16_t count,
                   CodeSite at = CodeSite::Here()) {
-    const ProgramPlaces::Call call(places_, at);
+    places_.At(at);
     machine_.OutString8(port, from, count);
   }
   std::uint8_t In8Until(std::uint16_t port, std::uint8_t mask, std::uint8_t expected,
                         CodeSite at = CodeSite::Here()) {
-    const ProgramPlaces::Call call(places_, at);
+    places_.At(at);
     return machine_.In8Until(port, mask, expected);
   }
 
@@ -65,16 +68,16 @@ class ProgramFace {
     machine_.Int86(vector, regs);
   }
   void Cli(CodeSite at = CodeSite::Here()) {
-    const ProgramPlaces::Call call(places_, at);
+    places_.At(at);
     machine_.Cli();
   }
   void Sti(CodeSite at = CodeSite::Here()) {
-    const ProgramPlaces::Call call(places_, at);
+    places_.At(at);
     machine_.Sti();
   }
 
   void Mark(std::string_view label, CodeSite at = CodeSite::Here()) {
-    const ProgramPlaces::Call call(places_, at);
+    places_.At(at);
     machine_.Mark(label);
   }
 

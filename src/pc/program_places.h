@@ -41,7 +41,11 @@ class ProgramPlaces {
   CodeSite site() const { return site_; }
   const RoutineFrame* routine() const { return innermost_; }
 
-  // The program's face around each call: the line it is written at, the one before it back after.
+  // The line of the call the program's face is making.
+  void At(CodeSite at) { site_ = at; }
+
+  // The program's face around a call that may run the program's own code: the line it is
+  // written at, the one before it back after.
   class Call {
    public:
     Call(ProgramPlaces& places, CodeSite at) : places_(places), outer_(places.site_) {
