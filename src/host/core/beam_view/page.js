@@ -450,6 +450,7 @@
     for (const row of byLine) {
       const tr = document.createElement('tr');
       tr.tabIndex = 0;
+      tr.dataset.where = row.where;
       const what = row.touched.slice(0, 4)
           .map((t) => t.what + ' \u00d7' + t.count.toLocaleString('en'));
       if (row.touched.length > 4) what.push('and ' + (row.touched.length - 4) + ' more');
