@@ -15,8 +15,13 @@ BeamRoutines::BeamRoutines(const FrameView& view) {
     const std::string& routine = view.places[static_cast<std::size_t>(mark.place)].Innermost();
     if (!routine.empty()) by_line_.emplace_back(mark.at.line, routine);
   }
-  std::stable_sort(by_line_.begin(), by_line_.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  // The beam goes down the frame as time goes on: the marks come nearly in the order of their
+  // lines already, and those of one line in their own order.
+  for (std::size_t i = 1; i < by_line_.size(); ++i) {
+    for (std::size_t j = i; j > 0 && by_line_[j - 1].first > by_line_[j].first; --j) {
+      std::swap(by_line_[j - 1], by_line_[j]);
+    }
+  }
 }
 
 const std::string& BeamRoutines::Near(int line) const {
