@@ -105,6 +105,10 @@ class Routine {
     places_.Enter(frame_);
   }
   ~Routine() { places_.Leave(frame_); }
+  // Where the program is left early through code built to clean nothing up on the way (the
+  // page's build of the intro), the routines this one called never said they returned; the one
+  // that catches the unwinding says it is where the program is again.
+  void Resume() const { places_.Resume(frame_); }
   Routine(const Routine&) = delete;
   Routine& operator=(const Routine&) = delete;
 

@@ -87,6 +87,8 @@ class ProgramPlaces {
     innermost_ = &frame;
   }
   void Leave(const RoutineFrame& frame) { innermost_ = frame.caller; }
+  // The routines below `frame` were left without returning: it is the innermost again.
+  void Resume(const RoutineFrame& frame) { innermost_ = &frame; }
 
  private:
   CodeSite site_;
