@@ -487,7 +487,7 @@
     setScale(fit);
   }
 
-  const PANEL_PX = 420;  // what the panel by source line needs beside the raster
+  const PANEL_PX = 640;  // what the panel by source line needs beside the raster
 
   function setScale(z) {
     scale = z;
@@ -496,7 +496,11 @@
     }
     draw();
     const main = document.querySelector('main');
-    main.classList.toggle('side-panel', canvas.width + 40 + PANEL_PX <= window.innerWidth);
+    const side = canvas.width + 40 + PANEL_PX <= window.innerWidth;
+    main.classList.toggle('side-panel', side);
+    // The raster's column is as wide as the raster, whatever the legend would take; the panel
+    // gets the rest.
+    main.style.gridTemplateColumns = side ? `${canvas.width + 4}px minmax(0, 1fr)` : '';
   }
 
   if (data.scene) {
