@@ -25,6 +25,8 @@ function(latchwork_stage_headers target folder)
     file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${folder} ${stage}/${folder} SYMBOLIC)
   endif()
   target_include_directories(${target} PUBLIC ${stage})
+  # A header's places are named by its file in the tree, not by the stage it was found through.
+  target_compile_options(${target} PUBLIC -fmacro-prefix-map=${stage}/=src/)
 endfunction()
 
 function(latchwork_layer name)

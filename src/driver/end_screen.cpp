@@ -25,6 +25,7 @@ const std::array<std::string_view, kEndScreenLines>& EndScreenText() {
 }
 
 void ShowEndScreen(vga::VgaLayer& vga, pc::Runtime& runtime) {
+  const pc::Routine routine(vga.face(), "ShowEndScreen");
   vga.SetTextMode();
   for (std::string_view line : EndScreenText()) runtime.WriteLine(line);
 }

@@ -19,6 +19,7 @@ void Intro::Build(pc::ProgramImage& image) {
 }
 
 void Intro::Main(pc::Runtime& runtime) {
+  const pc::Routine routine(runtime.face(), "Main");
   pc::ProgramFace& face = runtime.face();
   const pc::ProgramImage& image = runtime.image();
   catalogue_.Bind(image);
@@ -42,10 +43,17 @@ void Intro::Main(pc::Runtime& runtime) {
                            image.Address(fade_palette_)};
   const driver::MusicControlData music{image.Address(install_word_), image.Address(detect_word_),
                                        image.Address(module_name_), image.Address(reserved_area_)};
-  if (body_) {
-    body_(ctx, music);
-  } else {
-    driver::MainSequence(ctx, music);
+  try {
+    if (body_) {
+      body_(ctx, music);
+    } else {
+      driver::MainSequence(ctx, music);
+    }
+  } catch (...) {
+    // The program is being left early (DOS's exit, the host's stop). What the sound system does
+    // as it goes down is Main's, not that of a routine already unwound.
+    routine.Resume();
+    throw;
   }
 }
 

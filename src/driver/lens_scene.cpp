@@ -126,12 +126,14 @@ void MoveLens(LensPath& path) {
 }
 
 void WaitFrames(vga::VgaLayer& vga, int n) {
+  const pc::Routine routine(vga.face(), "WaitFrames");
   for (int frame = 0; frame < n; ++frame) vga.WaitRetraceStart();
 }
 
 // The disc is drawn wider than the zone, so each frame also puts back the plain picture where
 // the previous frame's zone was: no clearing, no second buffer.
 void LensScene(SceneContext& ctx, std::uint16_t capture_paragraph) {
+  const pc::Routine routine(ctx.face, "LensScene");
   const LensTables tables = BuildLensTables();
   WaitFrames(ctx.vga, kLensStillFrames);
   LensPath path;

@@ -10,6 +10,7 @@
 namespace driver {
 
 void MainSequence(SceneContext& ctx, const MusicControlData& music) {
+  const pc::Routine routine(ctx.face, "MainSequence");
   pc::Runtime& rt = ctx.runtime;
 
   // The heap rounds the request up to whole 8-byte units: the block spans 65536 bytes, of which

@@ -22,6 +22,7 @@ void PointAt(pc::Regs& regs, pc::FarPtr at) {
 }  // namespace
 
 void ProbeCard(SceneContext& ctx, const MusicControlData& data) {
+  const pc::Routine routine(ctx.face, "ProbeCard");
   pc::ProgramFace& face = ctx.face;
   // One register set for all three calls: the service preserves every register, so the second
   // detection only reloads BL.
@@ -40,6 +41,7 @@ void ProbeCard(SceneContext& ctx, const MusicControlData& data) {
 }
 
 void StartMusic(SceneContext& ctx, const MusicControlData& data) {
+  const pc::Routine routine(ctx.face, "StartMusic");
   pc::ProgramFace& face = ctx.face;
   ProbeCard(ctx, data);
   pc::Regs regs;
@@ -59,6 +61,7 @@ void StartMusic(SceneContext& ctx, const MusicControlData& data) {
 }
 
 void StopMusic(SceneContext& ctx, const MusicControlData&) {
+  const pc::Routine routine(ctx.face, "StopMusic");
   pc::ProgramFace& face = ctx.face;
   pc::Regs regs;
   regs.bx = kSoundStop;

@@ -54,6 +54,7 @@ WaveStarts FrameWaveStarts(const PlasmaState& state) {
 }
 
 void PlasmaSetUp(SceneContext& ctx, PlasmaState& state) {
+  const pc::Routine routine(ctx.face, "PlasmaSetUp");
   ctx.vga.WaitRetraceEnd();
   for (std::uint16_t entry = 0; entry < 256; ++entry) ctx.vga.SetRGB(entry, kWhite, kWhite, kWhite);
   ctx.vga.ClearScreen();
@@ -69,6 +70,7 @@ void PlasmaSetUp(SceneContext& ctx, PlasmaState& state) {
 // The fade is worked out before the retrace so that the palette goes out at its very start, and
 // the layers wait for the next blanking interval.
 void PlasmaFrame(SceneContext& ctx, PlasmaState& state, bool fade) {
+  const pc::Routine routine(ctx.face, "PlasmaFrame");
   if (fade) StepFade(ctx);
   ctx.vga.WaitRetraceEnd();
   if (fade) ctx.vga.LoadPalette(ctx.fade_palette);
@@ -81,6 +83,7 @@ void PlasmaFrame(SceneContext& ctx, PlasmaState& state, bool fade) {
 }
 
 void PlasmaScene(SceneContext& ctx) {
+  const pc::Routine routine(ctx.face, "PlasmaScene");
   PlasmaState state;
   PlasmaSetUp(ctx, state);
   for (int frame = 0; frame < kPlasmaFadeFrames; ++frame) PlasmaFrame(ctx, state, true);

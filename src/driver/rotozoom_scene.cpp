@@ -63,6 +63,7 @@ std::int16_t NextSwingAngle(std::int16_t angle) {
 }
 
 void RotozoomSetUp(SceneContext& ctx) {
+  const pc::Routine routine(ctx.face, "RotozoomSetUp");
   const pc::FarPtr texture = ctx.catalogue.RotozoomTexture();
   ctx.runtime.Move(texture, ctx.work_buffer, kTextureBytes);
   ctx.runtime.Move(ctx.catalogue.TexturePalette(), ctx.scene_palette, assets::kPaletteSize);
@@ -70,6 +71,7 @@ void RotozoomSetUp(SceneContext& ctx) {
 }
 
 void SwingPhase(SceneContext& ctx) {
+  const pc::Routine routine(ctx.face, "SwingPhase");
   std::int16_t angle = kSwingStartAngle;
   do {
     ctx.vga.WaitRetraceEnd();
@@ -79,6 +81,7 @@ void SwingPhase(SceneContext& ctx) {
 }
 
 std::int16_t ZoomOutPhase(SceneContext& ctx) {
+  const pc::Routine routine(ctx.face, "ZoomOutPhase");
   std::int16_t col_step = kSwingColStep;
   do {
     ctx.vga.WaitRetraceEnd();
@@ -89,6 +92,7 @@ std::int16_t ZoomOutPhase(SceneContext& ctx) {
 }
 
 std::int16_t ZoomBackPhase(SceneContext& ctx, std::int16_t col_step) {
+  const pc::Routine routine(ctx.face, "ZoomBackPhase");
   do {
     ctx.vga.WaitRetraceEnd();
     DrawRotozoom(ctx.face, 0, col_step, ctx.work_buffer);
@@ -100,6 +104,7 @@ std::int16_t ZoomBackPhase(SceneContext& ctx, std::int16_t col_step) {
 // Every component climbs one step a frame; the texture's palette tops out at 60, so the DAC is
 // all white a few frames before the phase ends.
 void ZoomToWhitePhase(SceneContext& ctx, std::int16_t col_step) {
+  const pc::Routine routine(ctx.face, "ZoomToWhitePhase");
   do {
     ctx.vga.WaitRetraceEnd();
     for (std::uint16_t entry = 0; entry < 256; ++entry) ctx.vga.BrightenEntry(entry);
@@ -109,6 +114,7 @@ void ZoomToWhitePhase(SceneContext& ctx, std::int16_t col_step) {
 }
 
 void RotozoomScene(SceneContext& ctx) {
+  const pc::Routine routine(ctx.face, "RotozoomScene");
   RotozoomSetUp(ctx);
   SwingPhase(ctx);
   const std::int16_t zoomed_out = ZoomOutPhase(ctx);

@@ -50,6 +50,7 @@ class Scroller {
 
  private:
   void SetUp() {
+    const pc::Routine routine(ctx_.face, "SetUp");
     vga_.SetTextMode();
     vga_.ScreenOff();
     screen_.SetWideUnchained();
@@ -65,6 +66,7 @@ class Scroller {
   }
 
   void PutPicture(pc::FarPtr picture, std::uint16_t left) {
+    const pc::Routine routine(ctx_.face, "PutPicture");
     std::uint32_t from = picture.linear();
     for (std::uint16_t y = 0; y < kPictureHeight; ++y) {
       for (std::uint16_t x = left; x < left + kPictureWidth; ++x) {
@@ -74,6 +76,7 @@ class Scroller {
   }
 
   void Opening() {
+    const pc::Routine routine(ctx_.face, "Opening");
     for (std::uint16_t line = 0; line < kOpeningLines; ++line) {
       vga_.WaitRetraceEnd();
       screen_.SetSplitLine(line);
@@ -81,6 +84,7 @@ class Scroller {
   }
 
   void Scroll() {
+    const pc::Routine routine(ctx_.face, "Scroll");
     do {
       vga_.WaitRetraceEnd();
       scroll_x_ += kScrollPixelsPerFrame;
@@ -107,6 +111,7 @@ class Scroller {
   // crossed 320 pixels. At x = 320 the first copy lands at column 640, that is columns 0..31
   // one pixel row lower.
   void ScrollStep(std::uint16_t shown_row, std::uint16_t other_row) {
+    const pc::Routine routine(ctx_.face, "ScrollStep");
     ctx_.sound.PlayNextRow();
     vga_.WaitBlank();
     screen_.SetDisplayStart(scroll_x_, shown_row);
@@ -129,6 +134,7 @@ class Scroller {
   }
 
   void Closing() {
+    const pc::Routine routine(ctx_.face, "Closing");
     for (std::uint16_t line = kOpeningLines; line <= kFullSplitLine; ++line) {
       vga_.WaitRetraceEnd();
       screen_.SetSplitLine(line);
@@ -138,12 +144,14 @@ class Scroller {
   // The split showed the logo from the layout's origin; now the start address does, so that the
   // maximum scan line can stretch it from its top.
   void ShowWholeLogo() {
+    const pc::Routine routine(ctx_.face, "ShowWholeLogo");
     vga_.WaitRetraceEnd();
     screen_.SetDisplayStart(0, 0);
     screen_.SetSplitLine(0);
   }
 
   void Stretch() {
+    const pc::Routine routine(ctx_.face, "Stretch");
     for (std::uint16_t v = 1; v <= kTallestRow; ++v) {
       vga_.WaitRetraceEnd();
       screen_.SetMaxScanLine(v);
@@ -151,6 +159,7 @@ class Scroller {
   }
 
   void Fade() {
+    const pc::Routine routine(ctx_.face, "Fade");
     vga_.ReadPalette(ctx_.fade_palette);
     const std::uint32_t palette = ctx_.fade_palette.linear();
     for (int step = 0; step < kFadeSteps; ++step) {
@@ -182,6 +191,7 @@ class Scroller {
 }  // namespace
 
 void ScrollerScene(SceneContext& ctx) {
+  const pc::Routine routine(ctx.face, "ScrollerScene");
   Scroller(ctx).Run();
 }
 

@@ -310,6 +310,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       ->type_name("FILE")
       ->check(NonEmptyPath)
       ->group(kInspecting);
+  app.add_flag("--io-trace-places", o.io_trace_places,
+               "Each line of --io-trace also says where in the intro's source the access was "
+               "made: the file and line, and the chain of routines")
+      ->group(kInspecting);
   std::vector<std::string> beam_views;
   app.add_option("--beam-view", beam_views,
                  "Frame N as a page with every port access where the beam was; N-M:DIR for a "
@@ -389,6 +393,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     std::uint64_t last = 0;
     for (const BeamViewRequest& r : o.beam_views) last = std::max(last, r.last);
     o.stop_after_frames = last + 1;
+  }
+  if (o.io_trace_places && o.io_trace_path.empty()) {
+    return Refuse("--io-trace-places: it adds to the lines of --io-trace, which is not given");
   }
   if (!start_text.empty()) o.start_at = ParseStartPoint(start_text);
   if (o.list_scenes && (o.records() || !o.wav_path.empty() || o.start_at || o.fullscreen)) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "host/core/beam_view/beam_picture.h"
+#include "host/core/beam_view/beam_routines.h"
 #include "host/core/beam_view/frame_collector.h"
 #include "host/core/frame_slot.h"
 #include "host/core/viewer.h"
@@ -92,6 +93,12 @@ class WindowRun : public ViewerFrontEnd, public RunControl {
     return beam_view_ && beam_pictures_ > 0 ? &beam_picture_ : nullptr;
   }
   std::uint64_t beam_pictures() const override { return beam_pictures_; }
+  BeamNow beam_now() const override {
+    if (!beam_view_ || !run_) return {};
+    pc::Machine& machine = run_->machine();
+    const int line = machine.vga().BeamAt(machine.clock().now()).line;
+    return {line, beam_routines_.Near(line)};
+  }
   void TypeKey(PcKey key) override { viewer_->TypeKey(key); }
   bool paused() const override { return viewer_->paused(); }
   bool muted() const override { return viewer_->muted(); }
@@ -105,6 +112,7 @@ class WindowRun : public ViewerFrontEnd, public RunControl {
     collector_ = std::make_unique<FrameCollector>([](std::uint64_t) { return true; },
                                                   [this](FrameView& view) {
                                                     beam_picture_ = DrawBeamPicture(view);
+                                                    beam_routines_ = BeamRoutines(view);
                                                     ++beam_pictures_;
                                                   });
     collector_->WatchScenes(&run.scenes());
@@ -129,6 +137,7 @@ class WindowRun : public ViewerFrontEnd, public RunControl {
   bool program_ended_once_ = false;
   std::unique_ptr<FrameCollector> collector_;
   BeamPicture beam_picture_;
+  BeamRoutines beam_routines_;
   std::uint64_t beam_pictures_ = 0;
 };
 

@@ -110,6 +110,7 @@ void Machine::ServiceInterrupts() {
   ++interrupts_taken_;
   const std::uint8_t vector = pic_.Acknowledge(irq);
   if (tracer_) tracer_->InterruptTaken(clock_.now(), vector);
+  const ProgramPlaces::Interrupt interrupted(places_);
   cpu_.TakeHardwareInterrupt(vector);
 }
 

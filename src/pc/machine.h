@@ -16,6 +16,7 @@
 #include "pc/memory.h"
 #include "pc/pic.h"
 #include "pc/pit.h"
+#include "pc/program_places.h"
 
 namespace pc {
 
@@ -78,6 +79,9 @@ class Machine {
   Gf1* gus() { return gus_.get(); }
   // What the program running on this machine may reach of it.
   ProgramFace& face() { return *face_; }
+  // Where in its source the program is, for whoever watches the machine.
+  ProgramPlaces& places() { return places_; }
+  const ProgramPlaces& places() const { return places_; }
 
   // Port accesses. Each costs one I/O cycle: the clock advances first (so whatever was due by
   // then has happened), the access takes place, and a pending interrupt is taken after it.
@@ -155,6 +159,7 @@ class Machine {
   // Counts the hardware interrupts taken, so that a wait loop can tell whether a handler ran
   // (and may have changed what the port answers) since its last read.
   std::uint64_t interrupts_taken_ = 0;
+  ProgramPlaces places_;
   std::unique_ptr<ProgramFace> face_;
 };
 

@@ -11,6 +11,7 @@ constexpr std::uint8_t kFreeMemory = 0x49;
 }  // namespace
 
 std::optional<pc::FarPtr> DosAlloc(pc::ProgramFace& face, std::uint16_t size_bytes) {
+  const pc::Routine routine(face, "DosAlloc");
   pc::Regs regs;
   regs.set_ah(kAllocateMemory);
   regs.bx = static_cast<std::uint16_t>(size_bytes / 16 + 1);
@@ -20,6 +21,7 @@ std::optional<pc::FarPtr> DosAlloc(pc::ProgramFace& face, std::uint16_t size_byt
 }
 
 void DosFree(pc::ProgramFace& face, pc::FarPtr block) {
+  const pc::Routine routine(face, "DosFree");
   pc::Regs regs;
   regs.set_ah(kFreeMemory);
   regs.es = block.segment;
@@ -27,6 +29,7 @@ void DosFree(pc::ProgramFace& face, pc::FarPtr block) {
 }
 
 pc::FarPtr DosGetVector(pc::ProgramFace& face, std::uint8_t vector) {
+  const pc::Routine routine(face, "DosGetVector");
   pc::Regs regs;
   regs.set_ah(kGetVector);
   regs.set_al(vector);
@@ -35,6 +38,7 @@ pc::FarPtr DosGetVector(pc::ProgramFace& face, std::uint8_t vector) {
 }
 
 void DosSetVector(pc::ProgramFace& face, std::uint8_t vector, pc::FarPtr target) {
+  const pc::Routine routine(face, "DosSetVector");
   pc::Regs regs;
   regs.set_ah(kSetVector);
   regs.set_al(vector);

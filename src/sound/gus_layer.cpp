@@ -59,26 +59,28 @@ constexpr int kProbeSettleDelays = 6;
 
 }  // namespace
 
-void GusLayer::WriteByte(std::uint8_t reg, std::uint8_t value) {
-  face_.Out8(ports_.register_select, reg);
-  face_.Out8(ports_.data_high, value);
+void GusLayer::WriteByte(std::uint8_t reg, std::uint8_t value, pc::CodeSite at) {
+  face_.Out8(ports_.register_select, reg, at);
+  face_.Out8(ports_.data_high, value, at);
 }
 
-void GusLayer::WriteWord(std::uint8_t reg, std::uint16_t value) {
-  face_.Out8(ports_.register_select, reg);
-  face_.Out16(ports_.data_low, value);
+void GusLayer::WriteWord(std::uint8_t reg, std::uint16_t value, pc::CodeSite at) {
+  face_.Out8(ports_.register_select, reg, at);
+  face_.Out16(ports_.data_low, value, at);
 }
 
-void GusLayer::ReadRegister(std::uint8_t reg) {
-  face_.Out8(ports_.register_select, reg);
-  face_.In8(ports_.data_high);
+void GusLayer::ReadRegister(std::uint8_t reg, pc::CodeSite at) {
+  face_.Out8(ports_.register_select, reg, at);
+  face_.In8(ports_.data_high, at);
 }
 
 void GusLayer::GusDelay() {
+  const pc::Routine routine(face_, "GusDelay");
   for (int i = 0; i < kDelayReads; ++i) face_.In8(kDelayPort);
 }
 
 bool GusLayer::DramAnswersAt(std::uint16_t base) {
+  const pc::Routine routine(face_, "DramAnswersAt");
   const GusPorts at = GusPorts::FromBase(base);
   face_.Out8(at.register_select, kResetReg);
   GusDelay();
@@ -94,6 +96,7 @@ bool GusLayer::DramAnswersAt(std::uint16_t base) {
 }
 
 std::uint16_t GusLayer::GusProbe() {
+  const pc::Routine routine(face_, "GusProbe");
   for (std::uint16_t base = kFirstProbeBase; base <= kLastProbeBase; base += 0x10) {
     if (DramAnswersAt(base)) {
       GusSetBase(base);
@@ -104,12 +107,14 @@ std::uint16_t GusLayer::GusProbe() {
 }
 
 void GusLayer::ClearPendingInterrupts() {
+  const pc::Routine routine(face_, "ClearPendingInterrupts");
   ReadRegister(kDmaControlReg);
   ReadRegister(kSamplingControlReg);
   ReadRegister(kIrqSourceReg);
 }
 
 void GusLayer::GusReset() {
+  const pc::Routine routine(face_, "GusReset");
   WriteByte(kResetReg, kResetHold);
   GusDelay();
   GusDelay();
@@ -132,21 +137,25 @@ void GusLayer::GusReset() {
 }
 
 void GusLayer::GusSetVoiceControl(std::uint8_t voice, std::uint8_t value) {
+  const pc::Routine routine(face_, "GusSetVoiceControl");
   SelectVoice(voice);
   WriteByte(kVoiceControlReg, value);
 }
 
 void GusLayer::GusSetPan(std::uint8_t voice, std::uint8_t pan) {
+  const pc::Routine routine(face_, "GusSetPan");
   SelectVoice(voice);
   WriteByte(kPanPositionReg, pan);
 }
 
 void GusLayer::GusSetVolume(std::uint8_t voice, std::uint8_t level) {
+  const pc::Routine routine(face_, "GusSetVolume");
   SelectVoice(voice);
   WriteWord(kCurrentVolumeReg, VolumeTable[std::min(level, kTopVolumeLevel)]);
 }
 
 void GusLayer::GusRampVolume(std::uint8_t voice, std::uint8_t level) {
+  const pc::Routine routine(face_, "GusRampVolume");
   SelectVoice(voice);
   WriteByte(kRampRateReg, kRampRateFastest);
   WriteByte(kCurrentVolumeReg, kRampFloor);
@@ -157,6 +166,7 @@ void GusLayer::GusRampVolume(std::uint8_t voice, std::uint8_t level) {
 }
 
 void GusLayer::GusSetFrequency(std::uint8_t voice, std::uint16_t frequency) {
+  const pc::Routine routine(face_, "GusSetFrequency");
   SelectVoice(voice);
   WriteWord(kFrequencyControlReg,
             static_cast<std::uint16_t>(frequency / DivisorTable[kActiveVoiceCount - 14]));
@@ -164,6 +174,7 @@ void GusLayer::GusSetFrequency(std::uint8_t voice, std::uint16_t frequency) {
 
 void GusLayer::GusSetVoiceAddresses(std::uint8_t voice, std::uint32_t start,
                                     std::uint32_t loop_start, std::uint32_t end) {
+  const pc::Routine routine(face_, "GusSetVoiceAddresses");
   SelectVoice(voice);
   const VoiceAddress s = SplitVoiceAddress(start);
   const VoiceAddress l = SplitVoiceAddress(loop_start);
@@ -177,6 +188,7 @@ void GusLayer::GusSetVoiceAddresses(std::uint8_t voice, std::uint32_t start,
 }
 
 void GusLayer::GusUpload(pc::FarPtr from, std::uint32_t dram_address, std::uint16_t count) {
+  const pc::Routine routine(face_, "GusUpload");
   std::uint8_t high = static_cast<std::uint8_t>(dram_address >> 16);
   std::uint16_t low = static_cast<std::uint16_t>(dram_address);
   WriteByte(kDramAddressHighReg, high);
@@ -194,6 +206,7 @@ void GusLayer::GusUpload(pc::FarPtr from, std::uint32_t dram_address, std::uint1
 }
 
 void GusLayer::SoundOutputOn() {
+  const pc::Routine routine(face_, "SoundOutputOn");
   face_.Out8(ports_.mix_control, kMixOutputOn);
 }
 

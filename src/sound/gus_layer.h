@@ -83,10 +83,14 @@ class GusLayer {
   void SoundOutputOn();
 
  private:
-  void SelectVoice(std::uint8_t voice) { face_.Out8(ports_.voice_select, voice); }
-  void WriteByte(std::uint8_t reg, std::uint8_t value);
-  void WriteWord(std::uint8_t reg, std::uint16_t value);
-  void ReadRegister(std::uint8_t reg);
+  // A line's worth of port work each, as an assembler macro is: their accesses are placed at the
+  // line that uses them.
+  void SelectVoice(std::uint8_t voice, pc::CodeSite at = pc::CodeSite::Here()) {
+    face_.Out8(ports_.voice_select, voice, at);
+  }
+  void WriteByte(std::uint8_t reg, std::uint8_t value, pc::CodeSite at = pc::CodeSite::Here());
+  void WriteWord(std::uint8_t reg, std::uint16_t value, pc::CodeSite at = pc::CodeSite::Here());
+  void ReadRegister(std::uint8_t reg, pc::CodeSite at = pc::CodeSite::Here());
   void ClearPendingInterrupts();
   bool DramAnswersAt(std::uint16_t base);
 

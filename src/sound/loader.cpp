@@ -40,6 +40,7 @@ void Loader::RewindSong() {
 }
 
 void Loader::LoadModule(std::string_view) {
+  const pc::Routine routine(face_, "LoadModule");
   SetTempo(face_, song_, kSongTempo);
   RewindSong();
   ClearChannelVoices(song_);
@@ -76,6 +77,7 @@ void Loader::ReadSampleInfo(std::span<const std::uint8_t> header) {
 }
 
 void Loader::CopyPatterns() {
+  const pc::Routine routine(face_, "CopyPatterns");
   for (int k = 1; k <= song_.PatternCount; ++k) {
     PatternBlock& pattern = song_.PatternBlocks[k];
     const std::optional<pc::FarPtr> block = DosAlloc(face_, kPatternBytes);
@@ -91,6 +93,7 @@ void Loader::CopyPatterns() {
 }
 
 void Loader::PlaceSample(int n) {
+  const pc::Routine routine(face_, "PlaceSample");
   const SampleEntry& info = song_.SampleInfo[n];
   const auto length = static_cast<std::uint16_t>(info.length);
   const pc::FarPtr from = song_.SampleCursor;
@@ -114,6 +117,7 @@ void Loader::PlaceSample(int n) {
 }
 
 void Loader::SilenceVoices() {
+  const pc::Routine routine(face_, "SilenceVoices");
   // Voice 0 is no channel's and keeps whatever the reset left in it.
   for (std::uint8_t voice = 1; voice < kVoices; ++voice) {
     gus_.GusSetPan(voice, kCentrePan);
@@ -125,6 +129,7 @@ void Loader::SilenceVoices() {
 }
 
 void Loader::SpreadChannels() {
+  const pc::Routine routine(face_, "SpreadChannels");
   for (int channel = 1; channel <= kChannelCount; ++channel) {
     gus_.GusSetPan(static_cast<std::uint8_t>(channel), kChannelPans[channel - 1]);
   }

@@ -14,6 +14,7 @@ constexpr std::uint8_t kHighestSample = kSampleRecordCount;
 }  // namespace
 
 void Sequencer::PlayNextRow() {
+  const pc::Routine routine(face_, "PlayNextRow");
   AdvanceRow();
   // The row is decoded from a copy, so a jump or break in it moves Row and Position only for the
   // next call.
@@ -43,6 +44,7 @@ Sequencer::RowBytes Sequencer::ReadRow() const {
 }
 
 void Sequencer::PlayCell(std::uint8_t channel, const Cell& cell) {
+  const pc::Routine routine(face_, "PlayCell");
   const std::uint8_t sample = std::min(cell.sample, kHighestSample);
   VoiceRecord& voice = song_.ChannelVoices[channel];
   if (cell.period != 0) voice = song_.SamplePlacements[sample];
@@ -103,6 +105,7 @@ void Sequencer::SetUpSlide(std::uint8_t channel, const Cell& cell, SlideDirectio
 }
 
 void Sequencer::StartNote(std::uint8_t channel, const Cell& cell, std::uint8_t sample, bool cut) {
+  const pc::Routine routine(face_, "StartNote");
   VoiceRecord& voice = song_.ChannelVoices[channel];
   voice.Frequency = NoteFrequency(PeriodToNote(cell.period));
   voice.Effect = cell.effect;

@@ -10,12 +10,14 @@ constexpr std::uint8_t kNameFieldBytes = 128;
 }  // namespace
 
 void SoundService::SoundInit(pc::Runtime& runtime, pc::FarPtr handler) {
+  const pc::Routine routine(face_, "SoundInit");
   const pc::FarPtr previous = DosGetVector(face_, kServiceVector);
   DosSetVector(face_, kServiceVector, handler);
   runtime.AddExitProc([&face = face_, previous] { DosSetVector(face, kServiceVector, previous); });
 }
 
 void SoundService::SoundServiceHandler(pc::Regs& regs) {
+  const pc::Routine routine(face_, "SoundServiceHandler");
   const pc::Regs caller = regs;
   Dispatch(caller.bl(), caller.es_dx());
   regs = caller;
@@ -41,6 +43,7 @@ void SoundService::Dispatch(std::uint8_t function, pc::FarPtr es_dx) {
 }
 
 void SoundService::SoundDetect(pc::FarPtr result) {
+  const pc::Routine routine(face_, "SoundDetect");
   face_.memory().Write16(result, gus_.GusProbe());
   // Reset whatever answered, or the ports as they stood when nothing did.
   gus_.GusReset();
@@ -48,11 +51,13 @@ void SoundService::SoundDetect(pc::FarPtr result) {
 }
 
 void SoundService::SoundLoadModule(pc::FarPtr name) {
+  const pc::Routine routine(face_, "SoundLoadModule");
   song_.Speed = kSongSpeed;
   loader_.LoadModule(FieldToString(face_.memory(), name, kNameFieldBytes));
 }
 
 void SoundService::SoundRelease() {
+  const pc::Routine routine(face_, "SoundRelease");
   for (std::uint8_t voice = 0; voice < kVoices; ++voice) gus_.GusSetVoiceControl(voice, kVoiceStop);
   // The blocks' addresses stay: they are still what PlayNextRow would read.
   for (int k = 1; k <= song_.PatternCount; ++k) {

@@ -19,12 +19,14 @@ std::uint16_t TimerDivisor(std::uint16_t tick_rate) {
 }
 
 void ProgramTimer(pc::ProgramFace& face, std::uint16_t divisor) {
+  const pc::Routine routine(face, "ProgramTimer");
   face.Out8(kTimerModePort, kCounter0SquareWave);
   face.Out8(kTimerCounter0Port, static_cast<std::uint8_t>(divisor));
   face.Out8(kTimerCounter0Port, static_cast<std::uint8_t>(divisor >> 8));
 }
 
 void SetTempo(pc::ProgramFace& face, SongState& song, std::uint16_t tempo) {
+  const pc::Routine routine(face, "SetTempo");
   song.TickRate = static_cast<std::uint16_t>(std::lround(tempo / 2.5));
   const std::uint16_t divisor = TimerDivisor(song.TickRate);
   face.Cli();

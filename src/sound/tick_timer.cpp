@@ -15,6 +15,7 @@ constexpr std::uint16_t kFractionCarry = 100;
 }  // namespace
 
 void TickTimer::SoundStart() {
+  const pc::Routine routine(face_, "SoundStart");
   const std::uint16_t divisor = TimerDivisor(song_.TickRate);
   face_.Cli();
   ProgramTimer(face_, divisor);
@@ -27,6 +28,7 @@ void TickTimer::SoundStart() {
 }
 
 void TickTimer::SoundStop() {
+  const pc::Routine routine(face_, "SoundStop");
   face_.Cli();
   ProgramTimer(face_, kStandardDivisor);
   if (hooked_) {
@@ -37,6 +39,7 @@ void TickTimer::SoundStop() {
 }
 
 void TickTimer::TickHandler(pc::Regs&) {
+  const pc::Routine routine(face_, "TickHandler");
   ApplySlides();
   if (++song_.Tick >= song_.Speed) {
     song_.Tick = 0;
@@ -49,6 +52,7 @@ void TickTimer::TickHandler(pc::Regs&) {
 // ports, not this arithmetic. The accumulator carries only above 100, so reaching exactly 100
 // waits for the next tick.
 void TickTimer::ApplySlides() {
+  const pc::Routine routine(face_, "ApplySlides");
   for (std::uint8_t channel = 1; channel <= kChannelCount; ++channel) {
     VoiceRecord& voice = song_.ChannelVoices[channel];
     std::uint16_t& accumulator = song_.SlideAccumulator[channel];

@@ -70,12 +70,16 @@ class Unchained {
   void SetMaxScanLine(std::uint16_t value);
 
  private:
+  // These three are a line's worth of port work each, as an assembler macro is: their accesses
+  // are placed at the line that uses them.
   // An index and its data in one 16-bit access: index in the low byte.
-  void OutIndexed16(std::uint16_t port, std::uint8_t index, std::uint8_t value);
+  void OutIndexed16(std::uint16_t port, std::uint8_t index, std::uint8_t value,
+                    pc::CodeSite at = pc::CodeSite::Here());
   // Reads the register already selected at `index_port`, changes it and writes it back.
-  void ModifySelected(std::uint16_t index_port, std::uint8_t set, std::uint8_t clear);
+  void ModifySelected(std::uint16_t index_port, std::uint8_t set, std::uint8_t clear,
+                      pc::CodeSite at = pc::CodeSite::Here());
   void ModifyRegister(std::uint16_t index_port, std::uint8_t index, std::uint8_t set,
-                      std::uint8_t clear);
+                      std::uint8_t clear, pc::CodeSite at = pc::CodeSite::Here());
 
   VgaLayer& vga_;
   pc::ProgramFace& face_;

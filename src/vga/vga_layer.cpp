@@ -6,32 +6,38 @@ namespace vga {
 // what moves the beam along.
 
 void VgaLayer::WaitRetraceStart() {
+  const pc::Routine routine(face_, "WaitRetraceStart");
   face_.In8Until(kInputStatus1Port, kVerticalRetrace, 0);
   face_.In8Until(kInputStatus1Port, kVerticalRetrace, kVerticalRetrace);
 }
 
 void VgaLayer::WaitRetraceEnd() {
+  const pc::Routine routine(face_, "WaitRetraceEnd");
   face_.In8Until(kInputStatus1Port, kVerticalRetrace, kVerticalRetrace);
   face_.In8Until(kInputStatus1Port, kVerticalRetrace, 0);
 }
 
 void VgaLayer::WaitBlank() {
+  const pc::Routine routine(face_, "WaitBlank");
   face_.In8Until(kInputStatus1Port, kDisplayDisabled, 0);
   face_.In8Until(kInputStatus1Port, kDisplayDisabled, kDisplayDisabled);
 }
 
 void VgaLayer::SetMode(std::uint8_t mode) {
+  const pc::Routine routine(face_, "SetMode");
   pc::Regs regs;
   regs.ax = mode;  // AH = 00h, set video mode
   face_.Int86(0x10, regs);
 }
 
 void VgaLayer::SetMode13() {
+  const pc::Routine routine(face_, "SetMode13");
   SetMode(0x13);
   ClearScreen();
 }
 
 void VgaLayer::SetTextMode() {
+  const pc::Routine routine(face_, "SetTextMode");
   SetMode(0x03);
 }
 
@@ -43,6 +49,7 @@ void VgaLayer::ClearScreen() {
 }
 
 void VgaLayer::SetRefresh(bool on) {
+  const pc::Routine routine(face_, "SetRefresh");
   pc::Regs regs;
   regs.ax = on ? 0x1200 : 0x1201;  // AH = 12h, AL = 0 enable / 1 disable
   regs.bx = 0x0036;                // BL = 36h, video refresh control
@@ -50,14 +57,17 @@ void VgaLayer::SetRefresh(bool on) {
 }
 
 void VgaLayer::ScreenOff() {
+  const pc::Routine routine(face_, "ScreenOff");
   SetRefresh(false);
 }
 void VgaLayer::ScreenOn() {
+  const pc::Routine routine(face_, "ScreenOn");
   SetRefresh(true);
 }
 
 void VgaLayer::SetRGB(std::uint16_t index, std::uint16_t red, std::uint16_t green,
                       std::uint16_t blue) {
+  const pc::Routine routine(face_, "SetRGB");
   face_.Out8(kDacWriteIndexPort, static_cast<std::uint8_t>(index));
   face_.Out8(kDacDataPort, static_cast<std::uint8_t>(red));
   face_.Out8(kDacDataPort, static_cast<std::uint8_t>(green));
@@ -67,11 +77,13 @@ void VgaLayer::SetRGB(std::uint16_t index, std::uint16_t red, std::uint16_t gree
 // One string output of all 768 bytes, no waits in between: a caller that wants a clean change
 // waits for the retrace first.
 void VgaLayer::LoadPalette(pc::FarPtr palette) {
+  const pc::Routine routine(face_, "LoadPalette");
   face_.Out8(kDacWriteIndexPort, 0);
   face_.OutString8(kDacDataPort, palette, 768);
 }
 
 void VgaLayer::ReadPalette(pc::FarPtr palette) {
+  const pc::Routine routine(face_, "ReadPalette");
   pc::Regs regs;
   regs.ax = 0x1017;  // read a block of DAC registers
   regs.bx = 0;
@@ -82,6 +94,7 @@ void VgaLayer::ReadPalette(pc::FarPtr palette) {
 }
 
 void VgaLayer::BrightenEntry(std::uint16_t index) {
+  const pc::Routine routine(face_, "BrightenEntry");
   face_.Out8(kDacReadIndexPort, static_cast<std::uint8_t>(index));
   std::uint8_t rgb[3];
   for (std::uint8_t& c : rgb) c = face_.In8(kDacDataPort);

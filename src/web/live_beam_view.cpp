@@ -7,7 +7,8 @@ void LiveBeamView::Watch(host::Run& run) {
       [](std::uint64_t) { return true; },
       [this](host::FrameView& view) {
         if (shots_.size() == kShots) shots_.pop_front();
-        shots_.push_back({view.number, ++serial_, host::DrawBeamPicture(view)});
+        shots_.push_back(
+            {view.number, ++serial_, host::DrawBeamPicture(view), host::BeamRoutines(view)});
       });
   collector_->WatchScenes(&run.scenes());
   collector_->Connect(run.machine());

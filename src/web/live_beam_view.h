@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "host/core/beam_view/beam_picture.h"
+#include "host/core/beam_view/beam_routines.h"
 #include "host/core/beam_view/frame_collector.h"
 #include "host/core/run.h"
 
@@ -20,6 +21,7 @@ class LiveBeamView {
     std::uint64_t frame = 0;
     std::uint64_t serial = 0;  // counts from 1 over every picture drawn
     host::BeamPicture picture;
+    host::BeamRoutines routines;  // for the overlay to name the one nearest the beam
   };
 
   // Gathers the frames of `run` from now on.

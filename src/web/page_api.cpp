@@ -214,12 +214,14 @@ EMSCRIPTEN_KEEPALIVE const char* latchwork_status() {
   }
   if (web::PageViewer* v = page.viewer.get()) {
     const web::PlaySpeed& speed = v->speed();
+    const auto beam = v->beam_now();
     o.Add("paused", v->viewer().paused())
         .Add("muted", v->viewer().muted())
         .Add("seeking", v->seeking())
         .Add("machine_ns", v->viewer().run().machine().clock().now())
         .Add("over", v->over())
         .Add("beam_view", v->beam_view())
+        .Add("beam_routine", std::string_view(beam ? beam->routine : std::string()))
         .Add("speed", speed.speed())
         .Add("behind", speed.behind())
         .Add("speed_behind", speed.speed_behind())
@@ -245,6 +247,10 @@ EMSCRIPTEN_KEEPALIVE const char* latchwork_overlay(int with_keys) {
   status.paused = page.viewer->viewer().paused();
   status.muted = page.viewer->viewer().muted();
   status.beam_view = page.viewer->beam_view();
+  if (const auto beam = page.viewer->beam_now()) {
+    status.beam_line = beam->line;
+    status.beam_routine = beam->routine;
+  }
   page.overlay =
       host::DrawTextPicture(host::OverlayLines(status, with_keys != 0, web::PageViewerKeys()));
   page.text =

@@ -37,8 +37,7 @@ bool PageViewer::Advance(int width, int height, double budget_ms) {
   if (sound_) sound_->Pump();
   const pc::Nanos presented = presentation_->Now();
   picture_.Take(frames_, presented);
-  const LiveBeamView::Shot* beam =
-      beam_view_ && picture_.has_frame() ? live_beam_.PictureFor(shown().number) : nullptr;
+  const LiveBeamView::Shot* beam = ShownBeam();
   picture_.Draw(width, height, beam ? &beam->picture : nullptr, beam ? beam->serial : 0);
   const bool playing = !seeking() && !over_ && !viewer_->paused();
   speed_.Sample(emscripten_get_now(), picture_.serial(), shown().time, playing);
@@ -108,6 +107,18 @@ void PageViewer::Dropped() {
 
 void PageViewer::RunStarted(pc::Machine&, pc::Nanos time) {
   presentation_->Rebase(time);
+}
+
+const LiveBeamView::Shot* PageViewer::ShownBeam() const {
+  return beam_view_ && picture_.has_frame() ? live_beam_.PictureFor(shown().number) : nullptr;
+}
+
+std::optional<PageViewer::BeamNow> PageViewer::beam_now() {
+  const LiveBeamView::Shot* beam = ShownBeam();
+  if (!beam) return std::nullopt;
+  pc::Machine& machine = viewer_->run().machine();
+  const int line = machine.vga().BeamAt(machine.clock().now()).line;
+  return BeamNow{line, beam->routines.Near(line)};
 }
 
 }  // namespace web

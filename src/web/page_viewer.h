@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "host/core/frame_slot.h"
 #include "host/core/presentation.h"
@@ -43,6 +44,13 @@ class PageViewer : private host::ViewerFrontEnd {
   // On the way to where a jump (or the start point) lands, unseen.
   bool seeking() const { return !over_ && !viewer_->run().started(); }
   bool beam_view() const { return beam_view_; }
+  // While the beam view's marks are over the picture: the line the machine's beam is on, and the
+  // routine of the intro whose mark on that picture lies nearest to it, as the window names it.
+  struct BeamNow {
+    int line = 0;
+    std::string routine;
+  };
+  std::optional<BeamNow> beam_now();
   bool over() const { return over_; }
 
  private:
@@ -50,6 +58,7 @@ class PageViewer : private host::ViewerFrontEnd {
   void Dropped() override;
   void RunStarted(pc::Machine& machine, pc::Nanos time) override;
   void ToggleBeamView();
+  const LiveBeamView::Shot* ShownBeam() const;
 
   host::RunSettings settings_;
   PageSound* sound_;

@@ -1,8 +1,9 @@
 'use strict';
 // The beam view's pages opened from files in headless Chromium: they load without an error and
 // without the network, their legends count what the I/O trace of the same run holds for the
-// frame's span, and pointing at a write tells what it did. A plasma frame that loads the
-// palette, a scroller frame that moves the start address, and a range of pages linked together.
+// frame's span, and pointing at a write tells what it did and which line of the intro made it. A
+// plasma frame that loads the palette, a scroller frame that moves the start address, and a range
+// of pages linked together.
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
@@ -14,6 +15,8 @@ const PLASMA_FRAME = 400;  // the palette fades in: one index write, then 768 da
 const SCROLLER_FRAME = 4000;  // the start address moves in the first line's blanking
 const RANGE = [4001, 4003];
 const GF1_BASE = 0x240;
+const START_HIGH_WRITE = '(m) => m.port === 0x3d4 && m.kind === 1 && (m.value & 0xff) === 0x0c';
+const SOURCE_DIR = path.resolve(__dirname, '..', '..');
 
 let work, chrome, browser;
 const traceCounts = new Map();  // page frame -> { group: accesses, runs }
@@ -174,8 +177,7 @@ async function hoverOver(page, predicate) {
 
 test('pointing at the start address write of a scroller frame tells what it did', async () => {
   const { page, problems } = await open(pagePath(SCROLLER_FRAME));
-  const { tip, mark } = await hoverOver(
-    page, '(m) => m.port === 0x3d4 && m.kind === 1 && (m.value & 0xff) === 0x0c');
+  const { tip, mark } = await hoverOver(page, START_HIGH_WRITE);
   const high = (mark.value >> 8).toString(16).toUpperCase().padStart(2, '0');
   assert.match(tip, new RegExp(`^CRTC 0Ch Start Address High \u2190 ${high}h ` +
                                `\\(start address now ${high}[0-9A-F]{2}h\\)`));
@@ -192,6 +194,48 @@ test('pointing at the start address write of a scroller frame tells what it did'
   await page.close();
 });
 
+// The line of the intro's tree, as the page must quote it.
+function treeLine(file, number) {
+  const fs = require('node:fs');
+  return fs.readFileSync(path.join(SOURCE_DIR, file), 'utf8').split('\n')[number - 1];
+}
+
+test('the start address write names the scroller\'s routines and the line that writes it, ' +
+     'which the panel by source line lists', async () => {
+  const { page, problems } = await open(pagePath(SCROLLER_FRAME));
+  const { tip, mark } = await hoverOver(page, START_HIGH_WRITE);
+  const place = await page.evaluate((i) => beamView.placeOf(beamView.marks[i]), mark.index);
+  assert.ok(place, 'the write has a place');
+  const chain = place.chain.join(' \u203a ');
+  assert.match(chain, /ScrollerScene \u203a .* \u203a SetDisplayStart$/);
+  assert.ok(tip.includes(`made by ${chain}, at ${place.file}:${place.line}`), tip);
+  // The line the tip marks is the tree's, and the write is on it; the lines around come along.
+  const quoted = await page.$$eval('#tip pre.source .line',
+                                   (ls) => ls.map((l) => [Number(l.dataset.line), l.className,
+                                                          l.textContent]));
+  const here = quoted.find(([, className]) => className === 'line here');
+  assert.ok(here, 'the tip marks the line');
+  assert.equal(here[0], place.line);
+  assert.ok(here[2].endsWith(treeLine(place.file, place.line) + '\n'), here[2]);
+  assert.match(here[2], /kStartHighIndex/);
+  assert.ok(quoted.length > 1, 'lines around it');
+  for (const [n, , text] of quoted) assert.ok(text.endsWith(treeLine(place.file, n) + '\n'));
+  // The panel lists the line: the start address's registers, written where the mark is.
+  const row = await page.$$eval('#by-line tbody tr', (rows, where) => {
+    const found = rows.find((r) => r.cells[0].textContent === where);
+    return found ? [...found.cells].map((c) => c.textContent) : null;
+  }, `${place.file}:${place.line}`);
+  assert.ok(row, 'the panel has a row for the line');
+  assert.equal(row[1], 'SetDisplayStart');
+  assert.match(row[3], /CRTC 0Ch Start Address High \u00d71/);
+  assert.match(row[4], new RegExp(`^${mark.line}(\u2013|$)`));
+  // Picking the row picks its mark below the picture.
+  await page.click(`#by-line tbody tr[data-where="${place.file}:${place.line}"]`);
+  assert.match(await page.$eval('#picked', (p) => p.innerText), /Start Address High/);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('pointing at the palette load of a plasma frame tells how many bytes followed', async () => {
   const { page, problems } = await open(pagePath(PLASMA_FRAME));
   const { tip } = await hoverOver(page, '(m) => m.port === 0x3c8 && m.kind === 1');
@@ -202,8 +246,7 @@ test('pointing at the palette load of a plasma frame tells how many bytes follow
 
 test('a hidden group leaves the pointer to the others', async () => {
   const { page } = await open(pagePath(SCROLLER_FRAME));
-  const { index } = await hoverOver(
-    page, '(m) => m.port === 0x3d4 && m.kind === 1 && (m.value & 0xff) === 0x0c');
+  const { index } = await hoverOver(page, START_HIGH_WRITE);
   await page.click('#legend li[data-group="crtc"] input');
   const point = await page.evaluate((i) => beamView.pointOf(i), index);
   await page.mouse.move(point.x + 1, point.y);

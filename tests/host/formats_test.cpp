@@ -157,6 +157,49 @@ TEST(IoTrace, ARunOfReadsInOneCallWritesWhatSingleReadsWrite) {
   EXPECT_EQ(text(cases[0], false), "1000 in 8 03da 00 x27\n28000 in 8 03da 01\n");
 }
 
+// With the program's places each line says where the access was made; identical reads from two
+// lines are two runs, and an access no line of the program made (a BIOS handler's) says nothing.
+TEST(IoTrace, WithPlacesEachLineSaysWhereAndARunIsOnePlaces) {
+  TempDir dir;
+  FILE* stream = std::fopen((dir / "trace").c_str(), "wb");
+  {
+    using pc::IoDirection;
+    pc::ProgramPlaces places;
+    host::IoTrace trace(stream);
+    trace.ShowPlaces(&places);
+    trace.Access(500, IoDirection::kOut, 8, 0x20, 0x20);
+    pc::RoutineFrame scene{"Scene", {"src/scene.cpp", 3}};
+    pc::RoutineFrame wait{"WaitRetraceEnd", {"src/wait.cpp", 10}};
+    places.Enter(scene);
+    places.Enter(wait);
+    {
+      const pc::ProgramPlaces::Call first(places, {"src/wait.cpp", 11});
+      trace.Access(1000, IoDirection::kIn, 8, 0x3DA, 0x09);
+      trace.Access(2000, IoDirection::kIn, 8, 0x3DA, 0x09);
+    }
+    {
+      const pc::ProgramPlaces::Call second(places, {"src/wait.cpp", 12});
+      trace.RepeatedReads(3000, 8, 0x3DA, 0x09, 4);
+    }
+    places.Leave(wait);
+    {
+      const pc::ProgramPlaces::Call write(places, {"src/scene.cpp", 5});
+      trace.Access(7000, IoDirection::kOut, 16, 0x3D4, 0x7D0C);
+      const pc::ProgramPlaces::Interrupt irq(places);
+      trace.Access(8000, IoDirection::kOut, 8, 0x20, 0x20);
+    }
+    places.Leave(scene);
+    trace.Flush();
+  }
+  std::fclose(stream);
+  EXPECT_EQ(ReadFile(dir / "trace"),
+            "500 out 8 0020 20\n"
+            "1000 in 8 03da 09 x2 at src/wait.cpp:11 in Scene > WaitRetraceEnd\n"
+            "3000 in 8 03da 09 x4 at src/wait.cpp:12 in Scene > WaitRetraceEnd\n"
+            "7000 out 16 03d4 7d0c at src/scene.cpp:5 in Scene\n"
+            "8000 out 8 0020 20\n");
+}
+
 TEST(IoTrace, KeepsEveryLineAcrossManyBufferFills) {
   TempDir dir;
   FILE* stream = std::fopen((dir / "trace").c_str(), "wb");

@@ -53,8 +53,11 @@ TEST(Options, AcceptedCommandLinesMeanWhatTheySay) {
        [](const Options& o) {
          EXPECT_EQ(o.frame_log_path, "f.jsonl");
          EXPECT_EQ(o.io_trace_path, "t.txt");
+         EXPECT_FALSE(o.io_trace_places);
          EXPECT_FALSE(o.windowed());
        }},
+      {{"--io-trace", "t.txt", "--io-trace-places"},
+       [](const Options& o) { EXPECT_TRUE(o.io_trace_places); }},
       {{"--screenshot", "12:a.png", "--screenshot", "0:dir/b:c.png"},
        [](const Options& o) {
          ASSERT_EQ(o.screenshots.size(), 2u);
@@ -164,6 +167,8 @@ TEST(Options, UnusableCommandLinesExitTwoWithOneLineNamingTheOption) {
       // An empty name is not "none": nothing is taken for another meaning than it has.
       {{"--frame-log", ""}, "--frame-log"},
       {{"--io-trace", ""}, "--io-trace"},
+      {{"--io-trace-places"}, "--io-trace-places"},
+      {{"--frame-log", "f.jsonl", "--io-trace-places"}, "--io-trace-places"},
       {{"--wav", ""}, "--wav"},
       {{"--video", ""}, "--video"},
       {{"--frames", ""}, "--frames"},

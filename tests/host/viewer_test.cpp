@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -558,6 +559,37 @@ TEST(Viewer, BShowsTheFrameInsideItsRasterWithTheMarks) {
   EXPECT_GT(dark, lit * 4) << "blanking, with a few marks";
   EXPECT_GT(lit, 0) << "the marks of the accesses made in the horizontal retrace";
   EXPECT_NE(beam, plain);
+}
+
+// With the marks on (B), the overlay names the routine of the mark nearest the beam's line: one
+// the intro names itself by, at the top of a routine of its source.
+TEST(Viewer, WithTheMarksOnTheOverlayNamesTheRoutineNearestTheBeam) {
+  if (!Tools()) GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+  Xvfb x;
+  ASSERT_TRUE(x.running());
+  WindowedIntro intro(Windowed("scroller"));
+  host::WindowTurn named;
+  const int code = intro.Run([&](WindowedIntro& w) {
+    w.WaitForFrames(20);
+    Press("Tab");
+    EXPECT_EQ(w.WaitForTurn([](const host::WindowTurn&) { return true; }).beam_routine, "");
+    Press("b");
+    named = w.WaitForTurn([](const host::WindowTurn& t) { return !t.beam_routine.empty(); });
+    Press("b");
+    w.WaitForTurn([](const host::WindowTurn& t) { return t.beam_routine.empty(); });
+    Press("Escape");
+  });
+  EXPECT_EQ(code, 0);
+  ASSERT_FALSE(named.beam_routine.empty());
+  bool defined = false;
+  for (const char* folder : {"driver", "sound", "vga"}) {
+    for (const auto& file : std::filesystem::directory_iterator(
+             std::filesystem::path(LATCHWORK_SOURCE_DIR) / "src" / folder)) {
+      const std::string text = host_test::ReadFile(file.path().string());
+      defined = defined || text.find(", \"" + named.beam_routine + "\");") != std::string::npos;
+    }
+  }
+  EXPECT_TRUE(defined) << named.beam_routine;
 }
 
 }  // namespace

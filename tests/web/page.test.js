@@ -401,8 +401,18 @@ test('B shows the beam view\'s marks over the picture, as the window does', asyn
     const [r, g, b] = c.getContext('2d').getImageData(c.width - 4, 4, 1, 1).data;
     return b > r && r < 0x30 && g < 0x30;
   }, 'no raster on the canvas');
+  // The overlay names the routine of the mark nearest the beam's line, as the window's does.
+  await waitFor(page, () => window.latchwork.status().beam_routine !== '', 'no routine named');
+  const routine = await page.evaluate(() => window.latchwork.status().beam_routine);
+  const defined = ['driver', 'sound', 'vga'].some((folder) => {
+    const dir = path.join(__dirname, '..', '..', 'src', folder);
+    return fs.readdirSync(dir).some((name) =>
+      fs.readFileSync(path.join(dir, name), 'utf8').includes(`, "${routine}");`));
+  });
+  assert.ok(defined, `${routine} is no routine of the intro`);
   await page.click('#beam');
   await waitFor(page, () => !window.latchwork.status().beam_view, 'the beam view stayed');
+  assert.equal(await page.evaluate(() => window.latchwork.status().beam_routine), '');
   assert.deepEqual(problems, []);
   await page.close();
 });
@@ -431,6 +441,17 @@ test('paused, the beam view\'s page of the frame on screen opens, made as --beam
   const { picture: madePicture, ...madeRest } = made.data;
   const { picture: nativePicture, ...nativeRest } = nativeData;
   assert.deepEqual(madeRest, nativeRest);
+  // Which is to say the marks name their places, and the page quotes the intro's lines as the
+  // tree has them: the page unpacked its copy of the sources before it made the page.
+  const placed = madeRest.places.filter(([file]) => file >= 0);
+  assert.ok(placed.length > 0, 'no mark has a place');
+  const routines = new Set(madeRest.routines.map(([name]) => name));
+  assert.ok(routines.has('PlasmaScene'), [...routines].join(', '));
+  for (const [file, line] of placed) {
+    const { path: source, lines } = madeRest.files[file];
+    const tree = fs.readFileSync(path.join(__dirname, '..', '..', source), 'utf8').split('\n');
+    assert.equal(lines[line], tree[line - 1], `${source}:${line}`);
+  }
   const [a, b] = [pngOfDataUrl(madePicture.src), pngOfDataUrl(nativePicture.src)];
   assert.deepEqual([a.width, a.height], [b.width, b.height]);
   assert.ok(a.rgb.equals(b.rgb), 'the page\'s picture is not the native page\'s');

@@ -7,7 +7,7 @@ const { pathToFileURL } = require('node:url');
 const path = require('node:path');
 
 (async () => {
-  const chrome = await chromium.launch({ width: 1280, height: 1000 });
+  const chrome = await chromium.launch({ width: 1600, height: 1000 });
   try {
     const args = process.argv.slice(2);
     for (let i = 0; i + 2 < args.length; i += 3) {

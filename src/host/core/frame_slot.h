@@ -32,6 +32,8 @@ struct WindowTurn {
   bool settled = false;
   // A jump under way for a while says where it goes, over the picture.
   bool jump_said = false;
+  // The routine the overlay names for the beam's line, while it shows the beam view; else empty.
+  std::string beam_routine;
 };
 
 class FrameSlot : public pc::FrameSink {

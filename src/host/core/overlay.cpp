@@ -26,6 +26,10 @@ std::vector<std::string> OverlayLines(const OverlayStatus& s, bool with_keys,
     held += word;
   }
   if (!held.empty()) lines.push_back(held);
+  if (s.beam_view && !s.beam_routine.empty()) {
+    std::snprintf(line, sizeof line, "beam at line %d: %.60s", s.beam_line, s.beam_routine.c_str());
+    lines.emplace_back(line);
+  }
   if (with_keys) {
     lines.emplace_back();
     const std::string table = ViewerKeyTable(keys);

@@ -22,6 +22,9 @@ struct OverlayStatus {
   bool muted = false;
   bool sound_device = true;
   bool beam_view = false;
+  // With the beam view: the line the beam is on and the routine of the mark nearest to it.
+  int beam_line = 0;
+  std::string beam_routine;
 };
 
 // What a jump that takes a while says over the picture it left.

@@ -106,7 +106,7 @@ std::optional<Viewer::Jump> Viewer::Target(ViewerCommand command, const ShownPos
 }
 
 void Viewer::JumpToFrame(std::uint64_t frame) {
-  Jump jump{.start = std::nullopt, .keys_before = FrameBeginTime(frame), .to = {}, .lands_at = 0};
+  Jump jump{std::nullopt, FrameBeginTime(frame), {}, 0};
   if (frame > 0) jump.start = StartPoint{{}, frame};
   JumpTo(jump);
 }

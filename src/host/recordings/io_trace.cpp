@@ -1,5 +1,6 @@
 #include "host/recordings/io_trace.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace host {
@@ -42,20 +43,37 @@ IoTrace::IoTrace(std::unique_ptr<PendingFile> file) : IoTrace(file->stream()) {
 void IoTrace::Access(pc::Nanos time, pc::IoDirection dir, int width, std::uint16_t port,
                      std::uint16_t value) {
   const bool read = dir == pc::IoDirection::kIn;
+  const int place = PlaceNow();
   if (read && held_.count != 0 && held_.port == port && held_.value == value &&
-      held_.width == width) {
+      held_.width == width && held_.place == place) {
     ++held_.count;
     return;
   }
   if (held_.count != 0) {
-    WriteLine(held_.time, pc::IoDirection::kIn, held_.width, held_.port, held_.value, held_.count);
+    WriteLine(held_.time, pc::IoDirection::kIn, held_.width, held_.port, held_.value, held_.count,
+              held_.place);
     held_.count = 0;
   }
   if (read) {
-    held_ = {time, width, port, value, 1};
+    held_ = {time, width, port, value, 1, place};
   } else {
-    WriteLine(time, dir, width, port, value, 1);
+    WriteLine(time, dir, width, port, value, 1, place);
   }
+}
+
+int IoTrace::PlaceNow() {
+  return places_ ? code_places_.Intern(*places_) : CodePlaces::kNone;
+}
+
+const std::string& IoTrace::PlaceText(int place) {
+  while (place_texts_.size() <= static_cast<std::size_t>(place)) {
+    const CodePlace& p = code_places_.at(static_cast<int>(place_texts_.size()));
+    std::string text;
+    if (p.known()) text += " at " + p.file + ":" + std::to_string(p.line);
+    if (!p.chain.empty()) text += " in " + p.ChainText();
+    place_texts_.push_back(std::move(text));
+  }
+  return place_texts_[static_cast<std::size_t>(place)];
 }
 
 // The same lines as `count` calls of Access: the run joins the held read or starts one.
@@ -67,8 +85,11 @@ void IoTrace::RepeatedReads(pc::Nanos first_time, int width, std::uint16_t port,
 }
 
 void IoTrace::WriteLine(pc::Nanos time, pc::IoDirection dir, int width, std::uint16_t port,
-                        std::uint16_t value, std::uint64_t repeats) {
-  if (buffer_.size() - used_ < kMaxLineBytes) Drain();
+                        std::uint16_t value, std::uint64_t repeats, int place) {
+  const std::string* place_text = place == CodePlaces::kNone ? nullptr : &PlaceText(place);
+  const std::size_t longest = kMaxLineBytes + (place_text ? place_text->size() : 0);
+  if (buffer_.size() - used_ < longest) Drain();
+  if (buffer_.size() < longest) buffer_.resize(longest);
   char* at = buffer_.data() + used_;
   at = std::to_chars(at, at + 20, time).ptr;
   at = PutText(at, dir == pc::IoDirection::kIn ? " in " : " out ");
@@ -80,6 +101,7 @@ void IoTrace::WriteLine(pc::Nanos time, pc::IoDirection dir, int width, std::uin
     at = PutText(at, " x");
     at = std::to_chars(at, at + 20, repeats).ptr;
   }
+  if (place_text) at = std::copy(place_text->begin(), place_text->end(), at);
   *at++ = '\n';
   used_ = static_cast<std::size_t>(at - buffer_.data());
 }
@@ -91,7 +113,8 @@ void IoTrace::Drain() {
 
 void IoTrace::Flush() {
   if (held_.count != 0) {
-    WriteLine(held_.time, pc::IoDirection::kIn, held_.width, held_.port, held_.value, held_.count);
+    WriteLine(held_.time, pc::IoDirection::kIn, held_.width, held_.port, held_.value, held_.count,
+              held_.place);
     held_.count = 0;
   }
   Drain();

@@ -37,6 +37,8 @@ struct RecordingRequest {
   bool raw_stills = false;
   std::string frame_log_path;
   std::string io_trace_path;
+  // Each line of the I/O trace also says where in the intro's source the access was made.
+  bool io_trace_places = false;
   std::vector<BeamViewRequest> beam_views;
   // The window's picture is 320N x 240N, and so are the video and the stills.
   int scale = 2;

@@ -34,6 +34,7 @@ bool Recordings::OpenEach(const OutputPlan& plan, const RecordingRequest& o,
       (!plan.io_trace || (io_trace_ = IoTrace::Create(open(plan.io_trace)))) &&
       (!plan.wav || (wav_ = WavWriter::Create(open(plan.wav), kAudioRateHz))) &&
       (!plan.frames || (frames_ = FramesDirectory::Create(*plan.frames, o.still_scale(), error)));
+  io_trace_places_ = o.io_trace_places;
   if (opened && plan.frames && !plan.video) {
     frames_progress_ = std::make_unique<FrameProgress>(
         "writing the frames into " + QuotedPath(o.frames_dir), expected_frames);
@@ -71,7 +72,10 @@ void Recordings::Connect(FrameDispatch& frames, AudioFeed& audio, const SceneTim
 }
 
 void Recordings::Started(pc::Machine& machine) {
-  if (io_trace_) traces_.Add(io_trace_.get());
+  if (io_trace_) {
+    if (io_trace_places_) io_trace_->ShowPlaces(&machine.places());
+    traces_.Add(io_trace_.get());
+  }
   if (beam_views_) {
     beam_views_->collector().Connect(machine);
     traces_.Add(&beam_views_->collector());

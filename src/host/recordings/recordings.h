@@ -59,6 +59,7 @@ class Recordings {
   StopSwitch& stop_;
   std::unique_ptr<FrameLog> frame_log_;
   std::unique_ptr<IoTrace> io_trace_;
+  bool io_trace_places_ = false;
   std::unique_ptr<WavWriter> wav_;
   std::unique_ptr<FramesDirectory> frames_;
   // Without a video, whose own progress says as much, the frames say how far they have come.

@@ -189,8 +189,8 @@ WindowEnd Window::Run(FrameSlot& frames, Presentation& presentation, RunControl&
     if (DisplayLost()) return WindowEnd::kDisplayLost;
     if (took && reports.shown) reports.shown(frame_, picture_);
     if (reports.turned) {
-      reports.turned(
-          {frame_.number, control.paused(), frames.HoldsFrameAfter(presented), jump_said_});
+      reports.turned({frame_.number, control.paused(), frames.HoldsFrameAfter(presented),
+                      jump_said_, beam_routine_});
     }
     SDL_WaitEventTimeout(nullptr, kLookIntervalMs);
   }
@@ -378,6 +378,7 @@ void Window::UpdateOverlay(RunControl& control, pc::Nanos presented) {
   jump_said_ = jump && wall - jump_seen_since_ >= kJumpSaidAfterNs;
   std::vector<std::string> lines;
   if (jump_said_) lines.push_back(JumpLine(*jump));
+  beam_routine_.clear();
   if (overlay_on_) {
     OverlayStatus status;
     status.frame = frame_.number;
@@ -389,6 +390,12 @@ void Window::UpdateOverlay(RunControl& control, pc::Nanos presented) {
     status.muted = control.muted();
     status.sound_device = control.sound_device();
     status.beam_view = control.beam_picture() != nullptr;
+    if (status.beam_view) {
+      BeamNow beam = control.beam_now();
+      status.beam_line = beam.line;
+      status.beam_routine = std::move(beam.routine);
+      beam_routine_ = status.beam_routine;
+    }
     for (std::string& line : OverlayLines(status, overlay_keys_)) lines.push_back(std::move(line));
   }
   if (lines == overlay_lines_ && (overlay_texture_ || lines.empty())) return;

@@ -27,6 +27,13 @@
 
 namespace host {
 
+// Where the machine's beam is, and which routine of the intro made the latest beam picture's mark
+// nearest to that line.
+struct BeamNow {
+  int line = 0;
+  std::string routine;  // empty where no mark of the frame came from a line of the intro
+};
+
 // The run the window shows, driven from the window's loop.
 class RunControl {
  public:
@@ -46,6 +53,8 @@ class RunControl {
   // null while it is off.
   virtual const BeamPicture* beam_picture() const = 0;
   virtual std::uint64_t beam_pictures() const = 0;
+  // While the beam view is on, between the machine's turns.
+  virtual BeamNow beam_now() const = 0;
 };
 
 // What the window tells of its course, each on the window's thread.
@@ -124,6 +133,7 @@ class Window {
   bool jump_said_ = false;
   SDL_Texture* overlay_texture_ = nullptr;
   std::vector<std::string> overlay_lines_;
+  std::string beam_routine_;  // what the overlay names for the beam's line
   TextPicture overlay_;
   // The overlay's speeds, measured over about a second.
   std::uint64_t speed_frames_ = 0;

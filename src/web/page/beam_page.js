@@ -18,8 +18,10 @@ const latchworkBeamPage = (() => {
       tab.document.body.textContent = `Making the beam view of frame ${frame}\u2026`;
     }
     making = { frame, tab, say, targetNs: latchworkScenes.timeOfFrameNs(frame) };
-    Module._latchwork_beam_page(frame);
-    channel.port2.postMessage(0);
+    Module['introSourcesReady'].then(() => {
+      Module._latchwork_beam_page(frame);
+      channel.port2.postMessage(0);
+    });
   }
 
   channel.port1.onmessage = () => {

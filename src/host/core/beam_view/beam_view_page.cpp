@@ -7,6 +7,7 @@
 #include "host/core/beam_view/base64.h"
 #include "host/core/beam_view/json_text.h"
 #include "host/core/beam_view/page_assets.h"
+#include "host/core/beam_view/places_json.h"
 #include "host/core/beam_view/raster_areas.h"
 #include "host/core/beam_view/register_changes.h"
 #include "host/core/beam_view/words.h"
@@ -47,6 +48,8 @@ void AppendMark(std::string& out, const BeamMark& m) {
     out += Number(n);
     out += ',';
   }
+  out += std::to_string(m.place);
+  out += ',';
   out += JsonString(m.text);
   if (!m.last_text.empty()) {
     out += ',';
@@ -88,6 +91,7 @@ std::string DataJson(const FrameView& v, std::span<const std::uint8_t> png) {
     AppendMark(out, v.marks[i]);
   }
   out += "]";
+  out += PlacesJson(v.places);
   if (!v.scene.empty()) out += ",\"scene\":" + JsonString(v.scene);
   return out + "}";
 }
@@ -186,6 +190,11 @@ std::string BeamViewPage(const FrameView& v, const PageLinks& links,
       "<section id=\"legend\"><h2>What the accesses touched</h2><ul></ul></section>\n"
       "<section id=\"picked\"><h2>The mark</h2><p id=\"picked-text\">Point at a mark, or tap "
       "it.</p></section>\n"
+      "<section id=\"by-line\"><h2>The frame's accesses by source line</h2><p>Which line of the "
+      "intro made how many accesses, to which registers, where on the beam; a line picks its "
+      "first mark.</p><table><thead><tr><th>Line</th><th>Routine</th><th>Accesses</th>"
+      "<th>What they touched</th><th>Beam lines</th></tr></thead><tbody></tbody></table>"
+      "</section>\n"
       "<section id=\"registers\"><h2>Registers the frame changed</h2>\n" +
       RegisterTables(v) +
       "\n</section>\n</main>\n<footer><p>The rectangle is the whole raster: dots count from "

@@ -1,5 +1,7 @@
 #include "host/core/beam_view/frame_collector.h"
 
+#include <map>
+
 #include "host/core/beam_view/dac_loads.h"
 #include "host/core/beam_view/system_port_words.h"
 
@@ -7,7 +9,12 @@ namespace host {
 
 void FrameCollector::Connect(pc::Machine& machine) {
   vga_ = &machine.vga();
+  program_places_ = &machine.places();
   decoder_.emplace(machine.vga().state(), machine.config().gus_base);
+}
+
+int FrameCollector::PlaceNow() {
+  return program_places_ ? places_.Intern(*program_places_) : CodePlaces::kNone;
 }
 
 // A frame's accesses end where the next frame begins, even one the run never told of: a run
@@ -24,11 +31,14 @@ FrameCollector::OpenView* FrameCollector::ViewAt(pc::Nanos time) {
 void FrameCollector::Collect(const PortAccess& access, OpenView& open) {
   std::string text;
   const AccessGroup group = decoder_->Follow(access, &text);
+  const int place = PlaceNow();
   std::vector<BeamMark>& marks = open.view.marks;
-  // Identical reads with nothing between them are one run, as the I/O trace writes them.
+  // Identical reads from one line with nothing between them are one run, as the I/O trace
+  // writes them.
   if (access.is_read() && run_view_ == &open) {
     BeamMark& run = marks[run_mark_];
-    if (run.port == access.port && run.value == access.value && run.width == access.width) {
+    if (run.port == access.port && run.value == access.value && run.width == access.width &&
+        run.place == place) {
       ++run.count;
       run.last_time = access.time;
       run.last_at = vga_->BeamAt(access.time);
@@ -45,6 +55,7 @@ void FrameCollector::Collect(const PortAccess& access, OpenView& open) {
   mark.time = mark.last_time = access.time;
   mark.at = mark.last_at = vga_->BeamAt(access.time);
   mark.text = std::move(text);
+  mark.place = place;
   marks.push_back(std::move(mark));
   run_view_ = access.is_read() ? &open : nullptr;
   run_mark_ = marks.size() - 1;
@@ -85,6 +96,7 @@ void FrameCollector::InterruptTaken(pc::Nanos time, std::uint8_t vector) {
   mark.time = mark.last_time = time;
   mark.at = mark.last_at = vga_->BeamAt(time);
   mark.text = SystemPortWords::InterruptText(vector);
+  mark.place = PlaceNow();
   open->view.marks.push_back(std::move(mark));
 }
 
@@ -147,8 +159,17 @@ void FrameCollector::Flush() {
   run_view_ = nullptr;
 }
 
+// The run's numbers of the places become the frame's own, counted from 0 as they first come.
 void FrameCollector::HandOver(FrameView& view) {
   NoteDacLoads(view.marks);
+  std::map<int, int> numbers;
+  view.places.clear();
+  for (BeamMark& mark : view.marks) {
+    if (mark.place == CodePlaces::kNone) continue;
+    const auto [it, added] = numbers.emplace(mark.place, static_cast<int>(view.places.size()));
+    if (added) view.places.push_back(places_.at(mark.place));
+    mark.place = it->second;
+  }
   collected_(view);
 }
 

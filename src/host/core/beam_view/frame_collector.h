@@ -13,6 +13,7 @@
 
 #include "host/core/beam_view/frame_view.h"
 #include "host/core/beam_view/port_decoder.h"
+#include "host/core/code_places.h"
 #include "host/core/scene_timeline.h"
 #include "pc/io_bus.h"
 #include "pc/machine.h"
@@ -66,6 +67,7 @@ class FrameCollector : public pc::IoTraceSink, public pc::FrameSink {
   };
 
   OpenView* ViewAt(pc::Nanos time);
+  int PlaceNow();
   void Collect(const PortAccess& access, OpenView& open);
   void Close(OpenView& open, pc::Nanos end);
   void HandOver(FrameView& view);
@@ -73,6 +75,10 @@ class FrameCollector : public pc::IoTraceSink, public pc::FrameSink {
   Wanted wanted_;
   Collected collected_;
   pc::Vga* vga_ = nullptr;
+  const pc::ProgramPlaces* program_places_ = nullptr;
+  // Every place the collected marks came from, numbered over the run; each frame handed over
+  // takes its own.
+  CodePlaces places_;
   std::optional<PortDecoder> decoder_;
   std::deque<OpenView> open_;
   // The read run that the next identical read extends: its view and mark.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/core/beam_view/access_group.h"
+#include "host/core/code_places.h"
 #include "pc/clock.h"
 #include "pc/vga/beam_history.h"
 #include "pc/vga/beam_timing.h"
@@ -31,6 +32,9 @@ struct BeamMark {
   pc::BeamPosition last_at;
   std::string text;
   std::string last_text;  // the last read of a run, when it says something else than the first
+  // Where in the intro's source the access was made (for an interrupt: what it interrupted), as
+  // a number among the frame's places; CodePlaces::kNone where no line of the intro made it.
+  int place = CodePlaces::kNone;
 };
 
 struct FrameView {
@@ -47,6 +51,7 @@ struct FrameView {
   bool graphics = false;
   std::vector<std::uint8_t> rgb;
   std::vector<BeamMark> marks;
+  std::vector<CodePlace> places;  // those the marks name, in the order they first came
   std::string scene;  // the intro's scene, as the program marked it; empty where none is known
 };
 

@@ -19,8 +19,20 @@
   const marks = data.marks.map((m, index) => ({
     index, time: m[0], line: m[1], dot: m[2], lastTime: m[3], lastLine: m[4], lastDot: m[5],
     group: data.groups[m[6]].id, kind: m[7], width: m[8], port: m[9], value: m[10],
-    count: m[11], text: m[12], lastText: m[13] || '',
+    count: m[11], place: m[12], text: m[13], lastText: m[14] || '',
   }));
+  // Where in the intro's source each mark came from: the line of the call, the chain of
+  // routines that led to it, and the few lines of source around it that the page carries.
+  const places = data.places.map(([file, line, chain]) => ({
+    file: file >= 0 ? data.files[file].path : '', line,
+    lines: file >= 0 ? data.files[file].lines : {},
+    chain: chain.map((r) => data.routines[r][0]),
+  }));
+  for (const p of places) {
+    p.where = p.file ? p.file + ':' + p.line : '';
+    p.routine = p.chain.length ? p.chain[p.chain.length - 1] : '';
+  }
+  const placeOf = (m) => (m.place >= 0 ? places[m.place] : null);
   // The raster is the one the frame began with; a mode set during the frame can lengthen the
   // lines or the frame after it, and the rectangle grows to hold every mark.
   let dots = raster.dots, lines = raster.lines;
@@ -44,6 +56,7 @@
     if (m.isRun) runCounts[m.group] += 1;
   }
   const hidden = new Set();
+  let chosen = [];  // the marks of the source line picked in the panel
 
   const canvas = document.getElementById('raster');
   const stage = document.getElementById('stage');
@@ -91,6 +104,38 @@
     return { what, how };
   }
 
+  // The routines, outermost first, and the line of the call, in the words of a call stack.
+  function placeWords(m) {
+    const p = placeOf(m);
+    const made = m.kind === KIND_INTERRUPT ? 'interrupted ' : 'made by ';
+    if (!p) {
+      return m.kind === KIND_INTERRUPT ? '' : 'made by the machine\'s own code, no line of the intro';
+    }
+    let words = made + (p.chain.length ? p.chain.join(' \u203a ') : 'the intro');
+    if (p.where) words += ', at ' + p.where;
+    return words;
+  }
+
+  // The place's line with the lines around it that the page carries, the line itself marked.
+  function sourceOf(m) {
+    const p = placeOf(m);
+    if (!p || !p.file) return null;
+    const numbers = Object.keys(p.lines).map(Number)
+        .filter((n) => Math.abs(n - p.line) <= 3).sort((a, b) => a - b);
+    if (!numbers.length) return null;
+    const pre = document.createElement('pre');
+    pre.className = 'source';
+    const width = String(numbers[numbers.length - 1]).length;
+    for (const n of numbers) {
+      const row = document.createElement('span');
+      row.className = n === p.line ? 'line here' : 'line';
+      row.dataset.line = String(n);
+      row.textContent = String(n).padStart(width, ' ') + '  ' + p.lines[n] + '\n';
+      pre.append(row);
+    }
+    return pre;
+  }
+
   function fill(element, m) {
     const { what, how } = describe(m);
     element.replaceChildren();
@@ -98,6 +143,15 @@
     head.className = 'what';
     head.textContent = what;
     element.append(head);
+    const where = placeWords(m);
+    if (where) {
+      const row = document.createElement('div');
+      row.className = 'place';
+      row.textContent = where;
+      element.append(row);
+    }
+    const source = sourceOf(m);
+    if (source) element.append(source);
     for (const line of how) {
       const row = document.createElement('div');
       row.className = 'how';
@@ -223,6 +277,22 @@
     }
     for (const m of points) if (!hidden.has(m.group) && m.kind !== KIND_INTERRUPT) drawPoint(m);
     for (const m of points) if (!hidden.has(m.group) && m.kind === KIND_INTERRUPT) drawPoint(m);
+    for (const m of chosen) drawChosen(m);
+  }
+
+  // The marks of the source line picked in the panel, ringed so that they stand out.
+  function drawChosen(m) {
+    const z = scale, r = 5 + 2 * Math.min(z, 3);
+    context.strokeStyle = '#ffffff';
+    context.lineWidth = 2;
+    if (m.isRun) {
+      context.strokeRect(m.dot * z - 3, m.line * z - 3, Math.max(6, z + 6),
+                         (m.lastLine - m.line + 1) * z + 6);
+      return;
+    }
+    context.beginPath();
+    context.arc(m.dot * z + z / 2, m.line * z + z / 2, r, 0, 2 * Math.PI);
+    context.stroke();
   }
 
   // ---- finding the mark under the pointer ----
@@ -340,6 +410,69 @@
     }
   }
 
+  // ---- the frame's accesses by source line ----
+  // What an access touched, without its value: the words before the arrow.
+  const touched = (m) => m.text.split(/ [\u2190\u2192] /)[0];
+
+  function linesOfBeam(ms) {
+    let first = Infinity, last = -Infinity;
+    for (const m of ms) { first = Math.min(first, m.line); last = Math.max(last, m.lastLine); }
+    return first === last ? String(first) : first + '\u2013' + last;
+  }
+
+  // One row a source line: the accesses made there, in the order the first of them came.
+  const byLine = (() => {
+    const rows = new Map();
+    for (const m of marks) {
+      if (m.kind === KIND_INTERRUPT) continue;
+      const p = placeOf(m);
+      const key = p && p.where ? p.where : '';
+      let row = rows.get(key);
+      if (!row) {
+        row = { where: key, routines: new Set(), marks: [], accesses: 0, touched: new Map() };
+        rows.set(key, row);
+      }
+      if (p && p.routine) row.routines.add(p.routine);
+      row.marks.push(m);
+      row.accesses += m.count;
+      const t = touched(m);
+      row.touched.set(t, (row.touched.get(t) || 0) + m.count);
+    }
+    return [...rows.values()].map((row) => ({
+      where: row.where, routines: [...row.routines], marks: row.marks, accesses: row.accesses,
+      touched: [...row.touched].map(([what, count]) => ({ what, count })),
+      beamLines: linesOfBeam(row.marks),
+    }));
+  })();
+
+  function buildByLine() {
+    const body = document.querySelector('#by-line tbody');
+    for (const row of byLine) {
+      const tr = document.createElement('tr');
+      tr.tabIndex = 0;
+      tr.dataset.where = row.where;
+      const what = row.touched.slice(0, 4)
+          .map((t) => t.what + ' \u00d7' + t.count.toLocaleString('en'));
+      if (row.touched.length > 4) what.push('and ' + (row.touched.length - 4) + ' more');
+      for (const text of [row.where || 'the machine\'s own code', row.routines.join(', '),
+                          row.accesses.toLocaleString('en'), what.join('; '), row.beamLines]) {
+        const td = document.createElement('td');
+        td.textContent = text;
+        tr.append(td);
+      }
+      const pick = () => {
+        chosen = row.marks;
+        for (const other of body.children) other.removeAttribute('aria-selected');
+        tr.setAttribute('aria-selected', 'true');
+        fill(picked, row.marks[0]);
+        draw();
+      };
+      tr.addEventListener('click', pick);
+      tr.addEventListener('keydown', (event) => { if (event.key === 'Enter') pick(); });
+      body.append(tr);
+    }
+  }
+
   function buildScales() {
     const holder = document.getElementById('scales');
     const fit = Math.max(1, Math.min(4, Math.floor((window.innerWidth - 80) / dots)));
@@ -354,12 +487,20 @@
     setScale(fit);
   }
 
+  const PANEL_PX = 640;  // what the panel by source line needs beside the raster
+
   function setScale(z) {
     scale = z;
     for (const b of document.querySelectorAll('#scales button')) {
       b.setAttribute('aria-pressed', String(Number(b.dataset.scale) === z));
     }
     draw();
+    const main = document.querySelector('main');
+    const side = canvas.width + 40 + PANEL_PX <= window.innerWidth;
+    main.classList.toggle('side-panel', side);
+    // The raster's column is as wide as the raster, whatever the legend would take; the panel
+    // gets the rest.
+    main.style.gridTemplateColumns = side ? `${canvas.width + 4}px minmax(0, 1fr)` : '';
   }
 
   if (data.scene) {
@@ -370,7 +511,7 @@
 
   // For tests and for curious readers at the console.
   window.beamView = {
-    data, marks, counts, runCounts, ready: false,
+    data, marks, places, byLine, counts, runCounts, ready: false, placeOf,
     lastFindMs: () => lastFindMs,
     // Where mark `i` is on the screen, scrolled into view first if need be.
     pointOf(i) {
@@ -389,6 +530,7 @@
   };
 
   buildLegend();
+  buildByLine();
   const start = () => { buildScales(); window.beamView.ready = true; };
   if (data.picture) {
     picture = new Image();
