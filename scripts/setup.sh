@@ -10,7 +10,7 @@ only_program=false
 # What the program needs to build and to run (window, sound, stills).
 program_packages=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libx11-dev libpng-dev libxxhash-dev libcli11-dev
+  libsdl2-dev libx11-dev libpng-dev libdeflate-dev libxxhash-dev libcli11-dev
 )
 # What the tests, the benchmarks, the sanitizer build, --video and the content generators add.
 test_packages=(

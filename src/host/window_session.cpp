@@ -23,6 +23,9 @@ namespace {
 
 // After the program ends, the window stays until what was sent on has been heard, but no longer.
 constexpr auto kLongestDrain = std::chrono::milliseconds(500);
+// How long one turn of the window's loop runs a jump's run-up, slice after slice: a jump lands at
+// the machine's own speed and the window still answers its keys many times a second.
+constexpr auto kUnseenTurn = std::chrono::milliseconds(20);
 
 void Say(const std::string& line) {
   std::fprintf(stderr, "latchwork: %s\n", line.c_str());
@@ -67,7 +70,11 @@ class WindowRun : public ViewerFrontEnd, public RunControl {
   }
 
   void Advance() override {
-    if (!over_) over_ = !viewer_->Advance();
+    const auto turn_ends = std::chrono::steady_clock::now() + kUnseenTurn;
+    do {
+      if (over_) return;
+      over_ = !viewer_->Advance();
+    } while (!viewer_->run().started() && std::chrono::steady_clock::now() < turn_ends);
   }
   void Command(ViewerCommand command, const ShownFrame& shown) override {
     if (command == ViewerCommand::kBeamView) {

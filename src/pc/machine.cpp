@@ -29,13 +29,16 @@ Machine::Machine(const MachineConfig& config)
       cpu_(memory_),
       pit_(clock_, pic_),
       bios_(*this),
-      dos_(*this) {
+      dos_(*this),
+      leaping_(config.shortcuts.leap_waits) {
   if (config.power_on_pattern) FillWithPattern(memory_);
   bus_.Claim(Pic::kCommandPort, Pic::kDataPort, pic_);
   bus_.Claim(Pit::kCounter0Port, Pit::kModePort, pit_);
 
   vga_ = std::make_unique<Vga>(clock_);
   vga_->ClaimPorts(bus_);
+  vga_->SetLinesAtFrameEdges(config.shortcuts.lines_at_frame_edges);
+  vga_->SetTrustingStoreMarks(config.shortcuts.stores_marked);
   memory_.AttachVideo(vga_.get());
   vga_->OfferChainedStores(&memory_.chained_video_stores());
   video_bios_ = std::make_unique<VideoBios>(*this);
@@ -47,6 +50,7 @@ Machine::Machine(const MachineConfig& config)
     }
     gus_ = std::make_unique<Gf1>(clock_, base);
     gus_->ClaimPorts(bus_);
+    gus_->SetUnheardUnmixed(config.shortcuts.unheard_sound_unmixed);
   }
 
   face_ = std::make_unique<ProgramFace>(*this);

@@ -32,6 +32,21 @@ class ProgramMarkSink {
   virtual void Mark(std::string_view label, Nanos time) = 0;
 };
 
+// The work the machine spares where nothing outside it can tell: each one off, it does that work
+// the plain way, and every output stays the same to the byte (the tests hold it to that).
+struct Shortcuts {
+  // A wait loop on a status port takes the reads that can only answer alike in one step.
+  bool leap_waits = true;
+  // While no one takes the sound card's output, its voices move on without being mixed.
+  bool unheard_sound_unmixed = true;
+  // While no one takes a frame's pixels, the VGA's line timer fires only at the frame's few
+  // edges; the lines in between are counted when a status read or a timing write needs them.
+  bool lines_at_frame_edges = true;
+  // Stores into video memory mark their stretch as they land, and a drawn line whose stretch
+  // no one wrote since it was last fetched is taken as it stands.
+  bool stores_marked = true;
+};
+
 struct MachineConfig {
   std::uint32_t conventional_kb = 640;
   // The sound card's base port (200h..280h), or none for a machine without one.
@@ -39,6 +54,7 @@ struct MachineConfig {
   // Conventional RAM at power-on: zero, or scrambled bytes of every value, as earlier programs
   // would have left it. Tests use the pattern to show whatever a program reads before it sets it.
   bool power_on_pattern = false;
+  Shortcuts shortcuts{};
 };
 
 class Machine {
@@ -103,8 +119,6 @@ class Machine {
   // the reads in between are taken in one step: the clock moves on by their bus cycles and the
   // trace hears of every one of them.
   std::uint8_t In8Until(std::uint16_t port, std::uint8_t mask, std::uint8_t expected);
-  // Off, every read of a wait loop is made one by one; the outputs are the same either way.
-  void SetLeaping(bool on) { leaping_ = on; }
 
   void Int86(std::uint8_t vector, Regs& regs);
   void Cli() { cpu_.Cli(); }
@@ -141,7 +155,7 @@ class Machine {
   std::unique_ptr<Gf1> gus_;
   IoTraceSink* tracer_ = nullptr;
   ProgramMarkSink* marks_ = nullptr;
-  bool leaping_ = true;
+  bool leaping_;
   // Counts the hardware interrupts taken, so that a wait loop can tell whether a handler ran
   // (and may have changed what the port answers) since its last read.
   std::uint64_t interrupts_taken_ = 0;

@@ -53,8 +53,11 @@ class Memory {
   // nothing but a store into its planes (mode 13h as the BIOS leaves it): the scenes' pixel
   // stores then cost what a store costs, with no call into the card.
   struct ChainedVideoStores {
+    // A store at window byte A marks byte A >> kMarkShift of `marks`: its stretch of plane
+    // offsets, for the card's display.
+    static constexpr int kMarkShift = 6;
     std::uint8_t* planes = nullptr;  // the card's interleaved plane bytes; null while it is off
-    bool* touched = nullptr;         // raised on every store, for the card's renderer
+    std::uint8_t* marks = nullptr;
   };
 
   explicit Memory(std::uint32_t conventional_bytes);
@@ -128,16 +131,31 @@ class Memory {
   }
 
   // Chained window byte A lies in plane A AND 3 at offset A AND NOT 3; the card keeps the planes
-  // interleaved, so that is byte ((A AND NOT 3) << 2) OR (A AND 3), and an aligned store of 2 or
-  // 4 bytes stays inside one plane offset's word.
+  // interleaved, so that is byte ((A AND NOT 3) << 2) OR (A AND 3), and a store of 2 or 4 bytes
+  // that stays inside one plane offset's word is one store there. One of 2 bytes that straddles
+  // two words (at an address 3 past a multiple of 4) is two.
   template <typename T>
   bool StoreChained(std::uint32_t a, T v) {
     const std::uint32_t w = a - kVideoWindowStart;
-    if (w >= 0x10000 || chained_.planes == nullptr || (w & (sizeof(T) - 1)) != 0) return false;
-    *chained_.touched = true;
-    std::memcpy(chained_.planes + (((w & ~3u) << 2) | (w & 3)), &v, sizeof v);
+    if (w > 0x10000 - sizeof(T) || chained_.planes == nullptr) return false;
+    const bool straddles = (w & 3) + sizeof(T) > 4;
+    if constexpr (sizeof(T) == 4) {
+      if (straddles) return false;
+    }
+    std::uint8_t* planes = chained_.planes;
+    chained_.marks[w >> ChainedVideoStores::kMarkShift] = 1;
+    if constexpr (sizeof(T) == 2) {
+      if (straddles) {
+        chained_.marks[(w + 1) >> ChainedVideoStores::kMarkShift] = 1;
+        planes[ChainedIndex(w)] = static_cast<std::uint8_t>(v);
+        planes[ChainedIndex(w + 1)] = static_cast<std::uint8_t>(v >> 8);
+        return true;
+      }
+    }
+    std::memcpy(planes + ChainedIndex(w), &v, sizeof v);
     return true;
   }
+  static std::uint32_t ChainedIndex(std::uint32_t w) { return ((w & ~3u) << 2) | (w & 3); }
 
   std::uint8_t ReadOutside8(std::uint32_t a) const;
   std::uint16_t ReadOutside16(std::uint32_t a) const;

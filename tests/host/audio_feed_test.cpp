@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "gus_card/card.h"
+#include "pc/machine.h"
+
 namespace {
 
 class Collector : public pc::AudioSink {
@@ -106,6 +109,50 @@ TEST(AudioFeed, SoundPassedOverBeforeTheStartLeavesTheRestAsItWas) {
 TEST(AudioFeed, TheOwnRatePassesUntouched) {
   const auto input = Ramps(500);
   EXPECT_EQ(Resampled(input, host::kAudioRateHz, 64), input);
+}
+
+// A listener who joins a held feed at a time hears what one who listened all along heard from
+// then on, to the sample, at the card's own rate and at the rates the feed interpolates from;
+// until then the card, which no one hears, mixes next to nothing.
+std::vector<std::int16_t> HeardFrom(std::uint8_t active_voices, pc::Nanos join, bool held) {
+  pc::Machine m;
+  gus_test::Card card(m);
+  host::AudioFeed feed(held);
+  Collector out;
+  feed.Add(&out);
+  m.gus()->AttachAudioSink(&feed);
+  card.Reset(active_voices);
+  std::vector<std::uint8_t> wave(4096);
+  for (std::size_t i = 0; i < wave.size(); ++i) wave[i] = static_cast<std::uint8_t>(i * 37 % 251);
+  card.Upload(0, wave);
+  card.Play(0, {.end = 4000, .frequency = 1500, .pan = 3, .control = 0x08});
+  // Collected at odd times, as a host tick would.
+  for (pc::Nanos at = 3'100'000; at < join; at += 7'300'000) {
+    m.RunFor(std::min<pc::Nanos>(7'300'000, join - m.clock().now()));
+    m.gus()->Flush();
+  }
+  // The card has made its sound up to the very time the listener joins.
+  m.RunFor(join - m.clock().now());
+  m.gus()->Flush();
+  if (held) feed.StartAt(join);
+  m.RunFor(50'000'000);
+  m.gus()->Flush();
+  m.gus()->AttachAudioSink(nullptr);
+  const std::size_t skipped = held ? 0 : 2 * host::AudioFramesUntil(join);
+  return {out.samples.begin() + static_cast<std::ptrdiff_t>(skipped), out.samples.end()};
+}
+
+TEST(AudioFeed, AListenerWhoJoinsLaterHearsWhatTheCardPlayedFromThen) {
+  // 14, 15 and 32 voices: 44100, 41160 and 19293 Hz.
+  for (const std::uint8_t voices : {0xCD, 0xCE, 0xDF}) {
+    // Times that fall at every point between two of the card's frames.
+    for (pc::Nanos join = 40'000'000; join < 40'400'000; join += 12'345) {
+      const auto all_along = HeardFrom(voices, join, false);
+      ASSERT_GT(all_along.size(), 2000u);
+      EXPECT_EQ(HeardFrom(voices, join, true), all_along)
+          << "voice count byte " << int{voices} << ", joined at " << join << " ns";
+    }
+  }
 }
 
 }  // namespace

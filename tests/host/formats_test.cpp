@@ -257,32 +257,57 @@ TEST(WavWriter, HeaderDescribesSixteenBitStereoAndTheDataThatFollows) {
   EXPECT_EQ(static_cast<std::int16_t>(Le16(f, 44)), -1000) << "first sample, little-endian";
 }
 
+// 256 colours of a DAC's kind, each in runs of a few pixels, as the card's frames show them.
+std::vector<std::uint8_t> DacPicture(std::size_t bytes) {
+  std::vector<std::uint8_t> rgb(bytes);
+  for (std::size_t p = 0; p < bytes / 3; ++p) {
+    const auto entry = static_cast<std::uint8_t>(p / 5 * 37 + p / 2000);
+    rgb[3 * p] = static_cast<std::uint8_t>(entry << 2);
+    rgb[3 * p + 1] = static_cast<std::uint8_t>(255 - entry);
+    rgb[3 * p + 2] = static_cast<std::uint8_t>(entry * 5);
+  }
+  return rgb;
+}
+
+// A colour of its own for every pixel.
+std::vector<std::uint8_t> EveryColourPicture(std::size_t bytes) {
+  std::vector<std::uint8_t> rgb(bytes);
+  for (std::size_t p = 0; p < bytes / 3; ++p) {
+    for (int c = 0; c < 3; ++c) rgb[3 * p + c] = static_cast<std::uint8_t>(p >> (8 * (2 - c)));
+  }
+  return rgb;
+}
+
 TEST(FramePng, EachFrameDecodesBackAtItsOwnSizeWithTheScreensPixelShape) {
   // Seen at 4:3, a pixel of 320 x 400 is 5 wide to 3 high, one of 720 x 400 20 wide to 27 high,
   // one of 640 x 400 (8-dot text) 5 wide to 6 high; pHYs counts pixels per unit, so the wide side
-  // has the smaller count.
+  // has the smaller count. A frame of the card's colours is a palette image, one of more colours
+  // than a palette holds stays RGB.
   struct Case {
     int width;
     int pixel_width, pixel_height;
   };
   for (const Case c : {Case{320, 5, 3}, Case{720, 20, 27}, Case{640, 5, 6}}) {
-    SCOPED_TRACE(c.width);
-    TempDir dir;
-    const auto rgb = TestPicture(std::size_t{3} * c.width * 400);
-    pc::FrameRecord record;
-    record.width = c.width;
-    record.height = 400;
-    FILE* f = std::fopen((dir / "frame.png").c_str(), "wb");
-    std::string error;
-    ASSERT_TRUE(host::StillMaker(0).Write(f, record, rgb, error)) << error;
-    std::fclose(f);
-    const auto png = host_test::DecodePng(dir / "frame.png");
-    EXPECT_EQ(png.width, c.width);
-    EXPECT_EQ(png.height, 400);
-    EXPECT_EQ(png.color_type, PNG_COLOR_TYPE_RGB);
-    EXPECT_TRUE(png.rgb == rgb) << "every byte of the picture survives";
-    EXPECT_EQ(png.x_pixels_per_unit * c.pixel_width, png.y_pixels_per_unit * c.pixel_height);
-    EXPECT_NE(png.x_pixels_per_unit, 0u);
+    for (const bool dac : {true, false}) {
+      SCOPED_TRACE(std::to_string(c.width) + (dac ? ", a DAC's colours" : ", every colour"));
+      TempDir dir;
+      const std::size_t bytes = std::size_t{3} * c.width * 400;
+      const auto rgb = dac ? DacPicture(bytes) : EveryColourPicture(bytes);
+      pc::FrameRecord record;
+      record.width = c.width;
+      record.height = 400;
+      FILE* f = std::fopen((dir / "frame.png").c_str(), "wb");
+      std::string error;
+      ASSERT_TRUE(host::StillMaker(0).Write(f, record, rgb, error)) << error;
+      std::fclose(f);
+      const auto png = host_test::DecodePng(dir / "frame.png");
+      EXPECT_EQ(png.width, c.width);
+      EXPECT_EQ(png.height, 400);
+      EXPECT_EQ(png.color_type, dac ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB);
+      EXPECT_TRUE(png.rgb == rgb) << "every byte of the picture survives";
+      EXPECT_EQ(png.x_pixels_per_unit * c.pixel_width, png.y_pixels_per_unit * c.pixel_height);
+      EXPECT_NE(png.x_pixels_per_unit, 0u);
+    }
   }
 }
 

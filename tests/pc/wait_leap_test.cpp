@@ -65,8 +65,7 @@ enum class Wait { kRetraceStart, kRetraceEnd, kBlank };
 
 Outcome RunWaits(bool leaping, bool traced, Nanos start, std::uint16_t divisor,
                  const std::vector<Wait>& waits) {
-  Machine m(pc::MachineConfig{.gus_base = std::nullopt});
-  m.SetLeaping(leaping);
+  Machine m(pc::MachineConfig{.gus_base = std::nullopt, .shortcuts = {.leap_waits = leaping}});
   Outcome out;
   m.cpu().Register(kTickHandler, [&](pc::Regs&) {
     out.ticks.push_back(m.clock().now());

@@ -25,12 +25,19 @@ class AudioFeed : public pc::AudioSink {
   // `held`: nothing is passed on until StartAt says from when.
   explicit AudioFeed(bool held = false) : held_(held) {}
 
+  // Before the run's first sound.
   void Add(pc::AudioSink* listener) { listeners_.push_back(listener); }
   // The sound from virtual time `t` on goes to the listeners; what came before is dropped.
   void StartAt(pc::Nanos t);
   void Remove(pc::AudioSink* listener) { std::erase(listeners_, listener); }
 
   void Audio(std::span<const std::int16_t> frames, std::uint32_t rate_hz) override;
+  // Listeners come before the run's first sound: a feed without one, or closed, is heard by no
+  // one ever; before the start, from the start on.
+  Taken SoundTaken() const override {
+    if (closed_ || listeners_.empty()) return Taken::kNever;
+    return held_ ? Taken::kLater : Taken::kNow;
+  }
   // A machine without a card plays silence, so that every listener still hears a run of the
   // right length.
   void SilenceUntil(pc::Nanos now);
@@ -40,7 +47,10 @@ class AudioFeed : public pc::AudioSink {
   std::uint64_t frames_delivered() const { return delivered_; }
 
  private:
-  void Deliver(std::span<const std::int16_t> frames);
+  // Of the next `count` frames at the host's rate, how many at their front no one will hear.
+  std::uint64_t Unheard(std::uint64_t count) const;
+  // The next `count` frames, of which `heard` are the last ones.
+  void Deliver(std::uint64_t count, std::span<const std::int16_t> heard);
   void Resample(std::span<const std::int16_t> frames, std::uint32_t rate_hz);
 
   std::vector<pc::AudioSink*> listeners_;

@@ -14,7 +14,7 @@ struct PngImage {
   int height = 0;
   // Three bytes a pixel (R, G, B) when `palette` is empty, else one palette index a pixel.
   std::span<const std::uint8_t> pixels;
-  std::span<const std::uint8_t> palette;  // 256 x (R, G, B), 8-bit components
+  std::span<const std::uint8_t> palette;  // up to 256 x (R, G, B), 8-bit components
   // Shape of one pixel, width to height, for viewers that honour it.
   int pixel_width = 1;
   int pixel_height = 1;

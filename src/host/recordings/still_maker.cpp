@@ -5,14 +5,7 @@
 
 namespace host {
 
-namespace {
-
-PngImage FrameImage(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) {
-  const PixelShape shape = FramePixelShape(record.width, record.height);
-  return {record.width, record.height, rgb, {}, shape.width, shape.height};
-}
-
-}  // namespace
+namespace {}  // namespace
 
 bool WriteStillPng(const std::string& path, int width, int height,
                    std::span<const std::uint8_t> rgb, std::string& error) {
@@ -34,8 +27,16 @@ StillMaker::StillMaker(int scale) {
   if (scale > 0) scaler_ = std::make_unique<FrameScaler>(320 * scale, 240 * scale);
 }
 
+// A frame at its own size has a third of the bytes to deflate as a palette image, and the same
+// pixels; one of more colours than a palette holds (none the card makes) stays RGB.
 PngImage StillMaker::ImageOf(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) {
-  if (!scaler_) return FrameImage(record, rgb);
+  if (!scaler_) {
+    const PixelShape shape = FramePixelShape(record.width, record.height);
+    if (!palette_.Index(rgb))
+      return {record.width, record.height, rgb, {}, shape.width, shape.height};
+    return {record.width,       record.height, palette_.indices(),
+            palette_.palette(), shape.width,   shape.height};
+  }
   picture_.resize(scaler_->out_bytes());
   scaler_->Scale(record.width, record.height, rgb, picture_.data());
   return {scaler_->out_width(), scaler_->out_height(), picture_, {}};

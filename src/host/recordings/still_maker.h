@@ -1,6 +1,6 @@
 // Frames as stills: as the window shows them, 4:3 at 320N x 240N by the window's scaler, or with
 // --raw-stills as the machine made them (at their own size, tagged with the pixel shape of the
-// 4:3 screen).
+// 4:3 screen, a byte a pixel and a palette of the colours they show).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 
 #include "host/core/frame_scaler.h"
 #include "host/files/png_writer.h"
+#include "host/recordings/frame_palette.h"
 #include "pc/vga/vga.h"
 
 namespace host {
@@ -37,6 +38,7 @@ class StillMaker {
 
   std::unique_ptr<FrameScaler> scaler_;
   std::vector<std::uint8_t> picture_;
+  FramePalette palette_;
 };
 
 }  // namespace host

@@ -19,6 +19,14 @@ class AudioSink {
  public:
   virtual ~AudioSink() = default;
   virtual void Audio(std::span<const std::int16_t> frames, std::uint32_t rate_hz) = 0;
+  // Who takes the sound the card makes from now on: someone; no one yet, but someone from a later
+  // time on; no one at all.
+  enum class Taken : std::uint8_t { kNow, kLater, kNever };
+  // Asked before each block of frames the card makes. Unless the sound is taken now, the card's
+  // voices move on as they would without being mixed and the block is silence, but for its last
+  // few frames while someone takes the sound later: all that a listener who joins the stream then
+  // needs to pick it up exactly.
+  virtual Taken SoundTaken() const { return Taken::kNow; }
 };
 
 class Gf1 : public IoDevice {
@@ -35,6 +43,8 @@ class Gf1 : public IoDevice {
   // Renders the output up to the clock's now and hands all of it to the sink.
   void Flush();
   std::uint32_t output_rate() const { return rate_hz_; }
+  // Off, every frame is mixed whether anyone takes it or not; the sound taken is the same.
+  void SetUnheardUnmixed(bool on) { unheard_unmixed_ = on; }
 
   std::uint8_t In8(std::uint16_t port) override;
   void Out8(std::uint16_t port, std::uint8_t value) override;
@@ -49,6 +59,7 @@ class Gf1 : public IoDevice {
   void RenderUpTo(Nanos time);
   void RenderFrames(std::int64_t count);
   void MixBlock(int frames);
+  void MixVoices(int frames, int unheard);
   void Deliver();
   void ScheduleDelivery();
   void OnDeliveryDue();
@@ -90,6 +101,7 @@ class Gf1 : public IoDevice {
   Nanos next_frame_time_ = 0;
   std::vector<std::int64_t> mix_;
   std::vector<std::int16_t> pending_;
+  bool unheard_unmixed_ = true;
 };
 
 }  // namespace pc

@@ -16,6 +16,10 @@ constexpr std::int64_t kDeliveryFrames = 256;
 // In the mix an 8-bit sample stands 512 times its value (the interpolation's 9 fraction bits),
 // times a gain with gf1::kGainFractionBits; at unit gain it leaves at 256 times its value.
 constexpr int kMixToOutputShift = gf1::kGainFractionBits + 1;
+// Of a block that is taken only later, the frames mixed all the same at its end: whoever begins to
+// take the sound at a time resamples it from the frame or two before that time on, and those lie
+// among the last frames the card made by then.
+constexpr int kJoinFrames = 8;
 
 std::int16_t Saturate(std::int64_t mixed) {
   return static_cast<std::int16_t>(
@@ -74,20 +78,37 @@ void Gf1::RenderFrames(std::int64_t count) {
 
 // Held in reset the synthesiser stands still; with its DAC or the line out off it plays on unheard.
 void Gf1::MixBlock(int frames) {
-  const std::size_t samples = 2 * static_cast<std::size_t>(frames);
-  if (reset_.is_running()) {
-    std::fill_n(mix_.begin(), samples, 0);
-    const int voices = active_voices();
-    for (int v = 0; v < voices; ++v) voices_[v].Render(dram_.data(), mix_.data(), frames);
+  const AudioSink::Taken taken = sink_ ? sink_->SoundTaken() : AudioSink::Taken::kNever;
+  int unheard = 0;
+  if (unheard_unmixed_ && taken == AudioSink::Taken::kNever) {
+    unheard = frames;
+  } else if (unheard_unmixed_ && taken == AudioSink::Taken::kLater) {
+    unheard = std::max(0, frames - kJoinFrames);
   }
+  if (reset_.is_running()) MixVoices(frames, unheard);
   if (sink_ == nullptr) return;
+  const std::size_t at = pending_.size();
+  const auto samples = 2 * static_cast<std::size_t>(frames);
   if (!audible()) {
     pending_.insert(pending_.end(), samples, 0);
     return;
   }
-  const std::size_t at = pending_.size();
+  const auto silent = 2 * static_cast<std::size_t>(unheard);
   pending_.resize(at + samples);
-  for (std::size_t i = 0; i < samples; ++i) pending_[at + i] = Saturate(mix_[i]);
+  std::fill_n(pending_.begin() + static_cast<std::ptrdiff_t>(at), silent, 0);
+  for (std::size_t i = silent; i < samples; ++i) pending_[at + i] = Saturate(mix_[i]);
+}
+
+// The first `unheard` frames move the voices on without a mix.
+void Gf1::MixVoices(int frames, int unheard) {
+  const int voices = active_voices();
+  std::fill(mix_.begin() + 2 * unheard, mix_.begin() + 2 * frames, 0);
+  for (int v = 0; v < voices; ++v) {
+    if (unheard > 0) voices_[v].Render(dram_.data(), nullptr, unheard);
+    if (frames > unheard) {
+      voices_[v].Render(dram_.data(), mix_.data() + 2 * unheard, frames - unheard);
+    }
+  }
 }
 
 void Gf1::Deliver() {

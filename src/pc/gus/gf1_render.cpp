@@ -31,6 +31,8 @@ std::int32_t Sample16(const std::uint8_t* dram, std::uint32_t word_address) {
 
 }  // namespace
 
+// Unheard (no mix), a voice still walks its samples and ramps its volume segment by segment, so
+// that its address, its volume and its interrupts come out as the mixed walk leaves them.
 void Voice::Render(const std::uint8_t* dram, std::int64_t* mix, int frames) {
   while (frames > 0) {
     int segment = frames;
@@ -39,7 +41,7 @@ void Voice::Render(const std::uint8_t* dram, std::int64_t* mix, int frames) {
     if (!control_.is_stopped()) {
       const int to_boundary = SamplesToBoundary();
       segment = std::min(segment, to_boundary);
-      MixSegment(dram, mix, segment);
+      if (mix != nullptr) MixSegment(dram, mix, segment);
       const std::int64_t travel = std::int64_t{segment} * (frequency_ >> 1);
       const std::int64_t position =
           control_.is_decreasing() ? position_ - travel : position_ + travel;
@@ -58,7 +60,7 @@ void Voice::Render(const std::uint8_t* dram, std::int64_t* mix, int frames) {
         samples_to_ramp_update_ = ramp_rate_.samples_per_update();
       }
     }
-    mix += 2 * segment;
+    if (mix != nullptr) mix += 2 * segment;
     frames -= segment;
   }
 }

@@ -22,7 +22,8 @@ class Voice {
   void Write(std::uint8_t reg, std::uint16_t word, std::uint16_t byte_mask);
 
   // Adds this voice's next `frames` output samples into `mix` (left, right pairs, gain scaled by
-  // 2^(kGainFractionBits + 1) against 16-bit output) and moves the voice on by as much.
+  // 2^(kGainFractionBits + 1) against 16-bit output) and moves the voice on by as much; with no
+  // `mix` it only moves on.
   void Render(const std::uint8_t* dram, std::int64_t* mix, int frames);
 
   bool wavetable_irq_pending() const { return control_.irq_pending(); }

@@ -53,6 +53,12 @@ class BeamClock {
       ++ns_;
     }
   }
+  // As `times` Advance(span) in a row.
+  void Advance(const Span& span, std::uint64_t times) {
+    const std::uint64_t remainder = remainder_ + span.remainder * times;
+    ns_ += span.ns * times + remainder / hz_;
+    remainder_ = remainder % hz_;
+  }
   // Switches to another dot clock, keeping the point in time.
   void SetDotClock(std::uint64_t hz);
 

@@ -94,10 +94,11 @@ const ConvertFn kConvert = PickConvert();
 
 }  // namespace
 
-ScanlineRenderer::ScanlineRenderer(const VideoMemory& memory, const SequencerRegisters& seq,
-                                   const CrtcRegisters& crtc, const AttributeRegisters& attr,
-                                   const Dac& dac)
+ScanlineRenderer::ScanlineRenderer(const VideoMemory& memory, StoreMarks& marks,
+                                   const SequencerRegisters& seq, const CrtcRegisters& crtc,
+                                   const AttributeRegisters& attr, const Dac& dac)
     : memory_(memory),
+      marks_(marks),
       crtc_(crtc),
       attr_(attr),
       dac_(dac),
@@ -139,18 +140,48 @@ void ScanlineRenderer::RebuildPalette() {
   palette_stale_ = false;
 }
 
-// Whether the row holds, unchanged, the conversion of exactly these pixel groups.
-bool ScanlineRenderer::StillShows(int row, const std::uint32_t* groups, int chars) const {
+// Whether the row holds, unchanged, a conversion of `chars` pixel groups under today's palette.
+bool ScanlineRenderer::SameSource(int row, int chars) const {
   const RowSource& source = sources_[row];
   return content_[row] != kNoContent && source.content == content_[row] &&
-         source.palette_version == palette_version_ && source.chars == chars &&
-         std::memcmp(source.groups.data(), groups, sizeof(std::uint32_t) * chars) == 0;
+         source.palette_version == palette_version_ && source.chars == chars;
+}
+
+// A count that outlasts any run; should it ever come round, every stretch and row is taken as
+// written and fetched anew.
+std::uint32_t ScanlineRenderer::NextMoment() {
+  if (moment_ == UINT32_MAX) {
+    marks_.Reset();
+    for (RowSource& source : sources_) source.fetched_at = 0;
+    moment_ = 0;
+  }
+  return ++moment_;
+}
+
+// How the CRTC turns its address counter into plane offsets.
+int ScanlineRenderer::Addressing() const {
+  if (crtc_.double_word()) return 3;
+  if (crtc_.byte_mode()) return 1;
+  return crtc_.address_wrap_bit15() ? 2 : 0;
+}
+
+// The plane offsets a graphics line fetches lie in one stretch of 1, 2 or 4 times as many
+// offsets as it takes groups (a panned line takes one more), from its counter's address on.
+ScanlineRenderer::Stretch ScanlineRenderer::FetchedStretch(const LineFetch& fetch) const {
+  const auto groups = static_cast<std::uint32_t>(std::min(fetch.chars, kMaxChars) +
+                                                 (fetch.pan_pixels != 0 ? 1 : 0));
+  if (crtc_.double_word()) return {fetch.counter << 2, 4 * groups};
+  if (crtc_.byte_mode()) return {fetch.counter, groups};
+  return {fetch.counter << 1, 2 * groups};
 }
 
 // Every pixel row spans two or more scan lines of the same content. The first of them is drawn
 // into the line below as well, and the lines after it are taken as they stand (or copied from the
-// line above) as long as nothing was written in between.
-void ScanlineRenderer::Draw(int row, const LineFetch& fetch, bool unchanged, bool next_repeats) {
+// line above) as long as nothing they show was written in between.
+void ScanlineRenderer::Draw(int row, const LineFetch& fetch, bool registers_unchanged,
+                            bool next_repeats) {
+  const std::uint32_t moment = NextMoment();
+  bool unchanged = registers_unchanged;
   if (palette_stale_) {
     RebuildPalette();
     unchanged = false;
@@ -186,7 +217,11 @@ void ScanlineRenderer::Draw(int row, const LineFetch& fetch, bool unchanged, boo
     }
     return;
   }
-  const bool repeat = unchanged && row == last_row_ + 1 && fetch == last_fetch_;
+  // The line above fetched the same stretch and found no stores in it: one since is marked.
+  const bool graphics = fetch.content == LineContent::kColor256;
+  const Stretch stretch = graphics ? FetchedStretch(fetch) : Stretch{};
+  const bool repeat = trusting_marks_ && unchanged && row == last_row_ + 1 &&
+                      fetch == last_fetch_ && !marks_.Marked(stretch.first, stretch.count);
   last_row_ = row;
   last_fetch_ = fetch;
   const bool drawn_already = repeat && prefilled_row_ == row;
@@ -203,7 +238,7 @@ void ScanlineRenderer::Draw(int row, const LineFetch& fetch, bool unchanged, boo
       ++row_versions_[row];
       content_[row] = kNoContent;
     } else {
-      DrawColor256(row, out, twin, fetch);
+      DrawColor256(row, out, twin, fetch, marks_.LastWritten(stretch.first, stretch.count, moment));
       if (twin) {
         prefilled_row_ = row + 1;
         row_black_[row + 1] = false;
@@ -301,12 +336,27 @@ const std::uint32_t* ScanlineRenderer::FetchGroups(const LineFetch& fetch, std::
   return groups;
 }
 
+// A row whose groups were fetched, in the same way, after the last store into their stretch
+// still shows them; otherwise they are fetched and compared with what the row was made from.
 void ScanlineRenderer::DrawColor256(int row, std::uint8_t* out, std::uint8_t* twin,
-                                    const LineFetch& fetch) {
+                                    const LineFetch& fetch, std::uint32_t written) {
+  RowSource& source = sources_[row];
+  const int chars = std::min(fetch.chars, kMaxChars);
+  const int addressing = Addressing();
+  const bool same = SameSource(row, chars);
+  bool stands = same && trusting_marks_ && source.fetched_at != 0 && written <= source.fetched_at &&
+                source.fetch == fetch && source.addressing == addressing;
   std::array<std::uint32_t, kMaxChars> groups;
-  int chars = 0;
-  const std::uint32_t* fetched = FetchGroups(fetch, groups.data(), chars);
-  if (StillShows(row, fetched, chars)) {
+  const std::uint32_t* fetched = nullptr;
+  if (!stands) {
+    int fetched_chars = 0;
+    fetched = FetchGroups(fetch, groups.data(), fetched_chars);
+    stands = same && std::memcmp(source.groups.data(), fetched, sizeof(std::uint32_t) * chars) == 0;
+  }
+  source.fetch = fetch;
+  source.addressing = addressing;
+  source.fetched_at = moment_;
+  if (stands) {
     if (twin && content_[row + 1] != content_[row]) {
       std::memcpy(twin, out, kRowBytes);
       content_[row + 1] = content_[row];
@@ -322,7 +372,6 @@ void ScanlineRenderer::DrawColor256(int row, std::uint8_t* out, std::uint8_t* tw
     std::memset(out + 12 * chars, 0, rest);
     if (twin) std::memset(twin + 12 * chars, 0, rest);
   }
-  RowSource& source = sources_[row];
   source.content = ++last_content_;
   source.palette_version = palette_version_;
   source.chars = chars;

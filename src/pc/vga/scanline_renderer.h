@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "pc/vga/store_marks.h"
 #include "pc/vga/text_renderer.h"
 #include "pc/vga/vga_dac.h"
 #include "pc/vga/vga_memory.h"
@@ -41,7 +42,7 @@ class ScanlineRenderer {
   static constexpr int kRowBytes = kWidth * 3;
   static constexpr int kMaxChars = kWidth / 4;
 
-  ScanlineRenderer(const VideoMemory& memory, const SequencerRegisters& seq,
+  ScanlineRenderer(const VideoMemory& memory, StoreMarks& marks, const SequencerRegisters& seq,
                    const CrtcRegisters& crtc, const AttributeRegisters& attr, const Dac& dac);
 
   // A new frame, `width` pixels wide: 320 for graphics, up to 720 for text. A line of the other
@@ -49,9 +50,12 @@ class ScanlineRenderer {
   void BeginFrame(int width);
   // The DAC, the PEL mask or the attribute palette changed.
   void PaletteChanged() { palette_stale_ = true; }
-  // `unchanged`: neither memory nor a register was written since the previous scan line.
+  // `registers_unchanged`: no register was written since the previous scan line.
   // `next_repeats`: the next scan line is due to show the same pixel row.
-  void Draw(int row, const LineFetch& fetch, bool unchanged, bool next_repeats);
+  void Draw(int row, const LineFetch& fetch, bool registers_unchanged, bool next_repeats);
+  // Off, every graphics line fetches its pixel groups and compares them with what its row was
+  // made from, written or not since; the rows come out the same.
+  void SetTrustingStoreMarks(bool on) { trusting_marks_ = on; }
   void BlankFrom(int row);
 
   int width() const { return width_; }
@@ -66,18 +70,31 @@ class ScanlineRenderer {
   // anything else (black, the border) is no conversion at all.
   static constexpr std::uint64_t kNoContent = 0;
   // What a row was last converted from, so that the next frame can tell whether its RGB bytes
-  // still stand: the pixel groups it fetched, how many, and the palette then in force.
+  // still stand: the pixel groups it fetched, how many, and the palette then in force; and how
+  // and at which moment they were last fetched, so that a row whose memory nobody wrote since
+  // is known to stand without fetching them again.
   struct RowSource {
     std::uint64_t content = kNoContent;  // the conversion it produced
     std::uint32_t palette_version = 0;
     int chars = 0;
     std::array<std::uint32_t, kMaxChars> groups;
+    LineFetch fetch;
+    int addressing = 0;
+    std::uint32_t fetched_at = 0;  // a moment; 0: never
   };
   void RebuildPalette();
   void DrawText(int row, std::uint8_t* out, const LineFetch& fetch);
   void DrawGraphicsStretched(std::uint8_t* out, const LineFetch& fetch);
-  void DrawColor256(int row, std::uint8_t* out, std::uint8_t* twin, const LineFetch& fetch);
-  bool StillShows(int row, const std::uint32_t* groups, int chars) const;
+  void DrawColor256(int row, std::uint8_t* out, std::uint8_t* twin, const LineFetch& fetch,
+                    std::uint32_t written);
+  bool SameSource(int row, int chars) const;
+  std::uint32_t NextMoment();
+  int Addressing() const;
+  struct Stretch {
+    std::uint32_t first = 0;  // a plane offset
+    std::uint32_t count = 0;
+  };
+  Stretch FetchedStretch(const LineFetch& fetch) const;
   template <typename AddressOf>
   void Fetch(const LineFetch& fetch, int chars, AddressOf address_of, std::uint32_t* groups) const;
   const std::uint32_t* FetchGroups(const LineFetch& fetch, std::uint32_t* groups, int& chars) const;
@@ -85,6 +102,7 @@ class ScanlineRenderer {
   std::size_t row_bytes() const { return std::size_t{3} * width_; }
 
   const VideoMemory& memory_;
+  StoreMarks& marks_;
   const CrtcRegisters& crtc_;
   const AttributeRegisters& attr_;
   const Dac& dac_;
@@ -106,6 +124,8 @@ class ScanlineRenderer {
   std::array<bool, kHeight> row_black_{};
   std::array<std::uint32_t, kHeight> row_versions_{};
   LineFetch last_fetch_;
+  std::uint32_t moment_ = 0;  // counts the lines drawn
+  bool trusting_marks_ = true;
 };
 
 }  // namespace pc

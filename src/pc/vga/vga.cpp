@@ -7,7 +7,7 @@ namespace pc {
 Vga::Vga(Clock& clock)
     : clock_(clock),
       line_timer_([this](Nanos due) { OnLineStart(due); }, TimerReach::kQuiet),
-      renderer_(memory_, seq_, crtc_, attr_, dac_) {
+      renderer_(memory_, memory_.marks(), seq_, crtc_, attr_, dac_) {
   memory_.Configure(seq_, gc_);
   clock_.Add(line_timer_);
   // The clock starts at the first line of frame 0.
@@ -67,6 +67,9 @@ std::uint8_t Vga::InOther(std::uint16_t port) {
 Nanos Vga::StatusStableUntil(std::uint8_t mask, Nanos now) const {
   const std::uint8_t watched = mask & (kStatusDisplayDisabled | kStatusVerticalRetrace);
   if (watched == 0) return kNever;
+  // Asked right after a read at `now`, which counted the lines begun by then; otherwise nothing
+  // is promised.
+  if (now >= line_start_.due()) return now;
   if ((watched & kStatusDisplayDisabled) && now < display_end_) return display_end_;
   // A register written in this line may change the raster from the next line on.
   if (timing_stale_) return line_start_.due();
@@ -101,7 +104,7 @@ void Vga::Out8(std::uint16_t port, std::uint8_t value) {
       break;
     case kMiscOutputWritePort:
       misc_.raw = value;
-      timing_stale_ = true;
+      TimingWritten();
       break;
     case kSequencerIndexPort:
       seq_index_ = value & 0x07;
@@ -109,7 +112,7 @@ void Vga::Out8(std::uint16_t port, std::uint8_t value) {
     case kSequencerDataPort:
       if (seq_index_ < SequencerRegisters::kCount) seq_.r[seq_index_] = value;
       memory_.Configure(seq_, gc_);
-      timing_stale_ = true;
+      TimingWritten();
       break;
     case kPelMaskPort:
       dac_.set_pel_mask(value);
@@ -137,7 +140,7 @@ void Vga::Out8(std::uint16_t port, std::uint8_t value) {
       break;
     case kCrtcDataPort:
       WriteCrtc(value);
-      timing_stale_ = true;
+      TimingWritten();
       break;
     default:
       break;
@@ -173,6 +176,11 @@ void Vga::WriteCrtc(std::uint8_t value) {
 // Each line's length and layout come from the registers in force when it starts, so a mode set
 // in the middle of a frame changes the lines that follow it and nothing before.
 void Vga::OnLineStart(Nanos due) {
+  // The lines before an edge went by uncounted; none of them had anything to do.
+  if (line_ < edge_line_) {
+    line_start_.Advance(line_span_, static_cast<std::uint64_t>(edge_line_ - line_));
+    line_ = edge_line_;
+  }
   const bool retimed = timing_stale_ && Retime();
   if (line_ >= timing_.lines_per_frame) line_ = 0;
   if (line_ == 0) {
@@ -194,8 +202,53 @@ void Vga::OnLineStart(Nanos due) {
     display_end_ = due;
   }
   line_start_.Advance(line_span_);
-  clock_.Schedule(line_timer_, line_start_.due());
   ++line_;
+  ScheduleLineTimer();
+}
+
+// A drawn frame needs every displayed line as it starts; otherwise the timer waits for the next
+// line that does more than follow the one before it.
+void Vga::ScheduleLineTimer() {
+  const bool every_line = !lines_at_edges_ || timing_stale_ || (drawing_ && frame_open_);
+  edge_line_ = every_line ? line_ : NextEdgeLine();
+  const auto lines_ahead = static_cast<std::uint64_t>(edge_line_ - line_);
+  clock_.Schedule(line_timer_, lines_ahead == 0
+                                   ? line_start_.due()
+                                   : line_start_.DueAfterDots(lines_ahead * timing_.dots_per_line));
+}
+
+// The lines where something happens: the frame's first (a frame begins, after the last one is
+// finished), the first below its display (it is finished) and those where the vertical retrace
+// begins and ends (the status changes). Every line in between starts as the one before it did.
+int Vga::NextEdgeLine() const {
+  int edge = std::max(line_, timing_.lines_per_frame);
+  for (const int line :
+       {timing_.display_lines, timing_.retrace_start_line, timing_.retrace_end_line}) {
+    if (line >= line_ && line < edge) edge = line;
+  }
+  return edge;
+}
+
+// Counts the lines begun by `time`, all before the edge: only the last one's end of display
+// still matters.
+void Vga::CountLinesUpTo(Nanos time) {
+  if (edge_line_ <= line_) return;
+  const std::int64_t begun = line_start_.DotsUntil(time) / timing_.dots_per_line + 1;
+  const auto last = static_cast<int>(std::min<std::int64_t>(line_ + begun, edge_line_) - 1);
+  line_start_.Advance(line_span_, static_cast<std::uint64_t>(last - line_));
+  display_end_ = frame_open_ ? line_start_.DueAfter(display_span_) : line_start_.due();
+  line_start_.Advance(line_span_);
+  line_ = last + 1;
+}
+
+// A timing register takes effect from the next line on: the lines begun by now ran by the raster
+// as it stood, and the next one must be started by the timer.
+void Vga::TimingWritten() {
+  if (clock_.now() >= line_start_.due()) CountLinesUpTo(clock_.now());
+  timing_stale_ = true;
+  if (edge_line_ == line_) return;
+  edge_line_ = line_;
+  clock_.Schedule(line_timer_, line_start_.due());
 }
 
 // Most register writes leave the raster as it was; only a real change starts a new one.
@@ -271,12 +324,11 @@ void Vga::DrawLine(int line) {
   const int scan_lines_per_row = (crtc_.max_scan_line() + 1) << (crtc_.double_scan() ? 1 : 0);
   const bool split_follows = line == crtc_.line_compare();
   if (line < ScanlineRenderer::kHeight) {
-    const bool memory_written = memory_.TakeTouched();
-    const bool unchanged = !memory_written && !registers_written_;
+    const bool registers_unchanged = !registers_written_;
     registers_written_ = false;
     const bool next_repeats =
         row_scan_ + 1 < scan_lines_per_row && !split_follows && line + 1 < timing_.display_lines;
-    renderer_.Draw(line, FetchFor(), unchanged, next_repeats);
+    renderer_.Draw(line, FetchFor(), registers_unchanged, next_repeats);
   }
   // The line that matches the line compare is still drawn from the running address; the counters
   // are cleared at its end, so the split shows from the next line on (and a line compare of 0

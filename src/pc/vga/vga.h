@@ -77,6 +77,12 @@ class Vga : public IoDevice, public VideoWindow {
 
   void ClaimPorts(IoBus& bus);
   void AttachFrameSink(FrameSink* sink) { sink_ = sink; }
+  // Off, the line timer fires at the start of every scan line, drawn or not; the card behaves the
+  // same either way.
+  void SetLinesAtFrameEdges(bool on) { lines_at_edges_ = on; }
+  // Off, every drawn line fetches its pixels and compares them with what its row shows, whether
+  // a store landed there or not; the frames come out the same.
+  void SetTrustingStoreMarks(bool on) { renderer_.SetTrustingStoreMarks(on); }
 
   std::uint8_t In8(std::uint16_t port) override {
     // Polled once per bus cycle by every wait loop, so it is answered before anything else.
@@ -125,6 +131,7 @@ class Vga : public IoDevice, public VideoWindow {
 
  private:
   std::uint8_t ReadInputStatus1() {
+    if (clock_.now() >= line_start_.due()) CountLinesUpTo(clock_.now());
     attribute_wants_index_ = true;
     std::uint8_t status = line_status_;
     if (clock_.now() >= display_end_) status |= kStatusDisplayDisabled;
@@ -136,6 +143,10 @@ class Vga : public IoDevice, public VideoWindow {
   void WriteCrtc(std::uint8_t value);
 
   void OnLineStart(Nanos due);
+  void ScheduleLineTimer();
+  int NextEdgeLine() const;
+  void CountLinesUpTo(Nanos time);
+  void TimingWritten();
   bool Retime();
   void BeginFrame(Nanos time);
   int TextFrameWidth() const;
@@ -169,7 +180,12 @@ class Vga : public IoDevice, public VideoWindow {
   BeamClock::Span line_span_;
   BeamClock::Span display_span_;
   bool timing_stale_ = true;
-  int line_ = 0;  // the scan line now being drawn, counted from the frame's first
+  // The next scan line to start, counted from the frame's first; line_start_ is when. While no
+  // one takes a frame's pixels the line timer waits for edge_line_, and the lines before it
+  // are only counted, as a status read or a timing write needs them.
+  int line_ = 0;
+  int edge_line_ = 0;
+  bool lines_at_edges_ = true;
   std::uint8_t line_status_ = 0;
   Nanos display_end_ = 0;  // from here on the current line is outside the active display
   bool frame_open_ = false;

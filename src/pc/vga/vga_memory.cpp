@@ -102,6 +102,7 @@ void VideoMemory::WriteSlow(std::uint32_t offset, std::uint8_t value) {
     planes &= static_cast<std::uint8_t>(0x5u << (a & 1));
   }
   const std::uint32_t keep = ~kPlaneBytesOf[planes];
+  marks_.Mark(plane_offset);
   std::uint32_t& word = words_[plane_offset & 0xFFFF];
   word = (word & keep) | (WriteData(value) & ~keep);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pc/memory.h"
+#include "pc/vga/store_marks.h"
 #include "pc/vga/vga_registers.h"
 
 namespace pc {
@@ -56,11 +57,11 @@ class VideoMemory {
     return Read16(offset) | std::uint32_t{Read16(offset + 2)} << 16;
   }
 
-  // In plain mode-13h set-up a chained store is a store into the array and nothing more; the
-  // flag lets the renderer know its copy of the last scan line may be stale.
+  // In plain mode-13h set-up a chained store is a store into the array and its mark, nothing
+  // more.
   void Write8(std::uint32_t offset, std::uint8_t value) {
-    touched_ = true;
     if (fast_chained_write_ && offset < kChainedWindowBytes) {
+      marks_.Mark(offset);
       Bytes()[ChainedByteIndex(offset)] = value;
       return;
     }
@@ -68,7 +69,7 @@ class VideoMemory {
   }
   void Write16(std::uint32_t offset, std::uint16_t value) {
     if (fast_chained_write_ && offset < kChainedWindowBytes && (offset & 1) == 0) {
-      touched_ = true;
+      marks_.Mark(offset);
       std::memcpy(Bytes() + ChainedByteIndex(offset), &value, sizeof value);
       return;
     }
@@ -77,7 +78,7 @@ class VideoMemory {
   }
   void Write32(std::uint32_t offset, std::uint32_t value) {
     if (fast_chained_write_ && offset < kChainedWindowBytes && (offset & 3) == 0) {
-      touched_ = true;
+      marks_.Mark(offset);
       words_[offset] = value;
       return;
     }
@@ -86,7 +87,10 @@ class VideoMemory {
   }
 
   // Fills every plane offset with the same four plane bytes (the BIOS clearing memory).
-  void Fill(std::uint32_t plane_bytes) { std::fill(words_.begin(), words_.end(), plane_bytes); }
+  void Fill(std::uint32_t plane_bytes) {
+    std::fill(words_.begin(), words_.end(), plane_bytes);
+    marks_.MarkAll();
+  }
 
   // The four plane bytes at a plane offset, as the display fetches them.
   const std::uint32_t* words() const { return words_.data(); }
@@ -94,13 +98,8 @@ class VideoMemory {
     return static_cast<std::uint8_t>(words_[plane_offset & 0xFFFF] >> (plane * 8));
   }
   std::uint32_t latches() const { return latches_; }
-
-  // Whether any host write happened since the last call.
-  bool TakeTouched() {
-    const bool t = touched_;
-    touched_ = false;
-    return t;
-  }
+  // Where the stores landed, for the display.
+  StoreMarks& marks() { return marks_; }
 
  private:
   static std::uint32_t ChainedByteIndex(std::uint32_t a) { return ((a & ~3u) << 2) | (a & 3); }
@@ -112,7 +111,7 @@ class VideoMemory {
   void UpdateChainedStores() {
     if (stores_ == nullptr) return;
     stores_->planes = fast_chained_write_ ? Bytes() : nullptr;
-    stores_->touched = &touched_;
+    stores_->marks = marks_.marks();
   }
 
   std::uint8_t ReadSlow(std::uint32_t offset);
@@ -122,7 +121,7 @@ class VideoMemory {
   std::vector<std::uint32_t> words_;
   Memory::ChainedVideoStores* stores_ = nullptr;
   std::uint32_t latches_ = 0;
-  bool touched_ = true;
+  StoreMarks marks_;
 
   // Routing and write set-up, derived from the registers by Configure.
   bool fast_chained_write_ = false;
