@@ -1,7 +1,6 @@
 // ffmpeg is a child that is watched: whatever it does, the run ends, says in one line what ffmpeg
 // did, keeps no video that ffmpeg did not make whole, and leaves no process of ffmpeg's behind.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -11,6 +10,7 @@
 #include "host/files/message_tail.h"
 #include "host/recordings/video_export.h"
 #include "job.h"
+#include "private_mount.h"
 
 namespace {
 
@@ -257,22 +257,15 @@ TEST(Encoder, OnlyTheLastOfWhatAnEncoderSaysIsKept) {
 // replaced it would replace nothing of the machine's.
 class PrivateNullDevice {
  public:
-  PrivateNullDevice(const std::string& dir, const std::string& name) : dir_(dir) {
-    std::filesystem::create_directory(dir);
-    mounted_ = ::unshare(CLONE_NEWNS) == 0 &&
-               ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-               ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "mode=0755") == 0;
-    made_ = mounted_ && ::mknod((dir + "/" + name).c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
-  }
-  ~PrivateNullDevice() {
-    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
-  }
+  PrivateNullDevice(const std::string& dir, const std::string& name)
+      : tmpfs_(dir, "mode=0755"),
+        made_(tmpfs_.mounted() &&
+              ::mknod((dir + "/" + name).c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {}
   bool made() const { return made_; }
 
  private:
-  std::string dir_;
-  bool mounted_ = false;
-  bool made_ = false;
+  host_test::PrivateTmpfs tmpfs_;
+  bool made_;
 };
 
 // All a writer sends on `fd` until every writer has closed it.

@@ -608,9 +608,11 @@ class SlowToThePlasma : public pc::Program {
       m.In8Until(0x3DA, 0x08, 0x00);
     };
     m.Mark("rotozoom");
+    // The program's own slowness, which the jump must run through; the test waits on states.
+    constexpr auto kHostTimePerFrame = 5ms;
     for (int n = 0; n < 140; ++n) {
       frame();
-      std::this_thread::sleep_for(5ms);
+      std::this_thread::sleep_for(kHostTimePerFrame);
     }
     m.Mark("plasma");
     for (;;) frame();
