@@ -3,10 +3,10 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "host/host_test_support.h"
+#include "support/text_pattern.h"
 
 namespace {
 
@@ -40,14 +40,15 @@ TEST(BeamViewCommand, TheLastPageOfARunStoppedAfterItHoldsNoAccessPastItsFrame) 
   const auto run = RunLatchwork("--beam-view '390:" + (dir / "last.html") + "'");
   ASSERT_EQ(run.exit_code, 0) << run.standard_error;
   const std::string page = ReadFile(dir / "last.html");
-  std::smatch end;
-  ASSERT_TRUE(std::regex_search(page, end, std::regex(R"("end":(\d+))")));
-  const std::uint64_t end_ns = std::stoull(end[1]);
+  const auto end = testing_support::TextPattern(R"("end":([0-9]+))").AllMatches(page);
+  ASSERT_FALSE(end.empty());
+  const std::uint64_t end_ns = std::stoull(end[0][1]);
   const std::string marks = page.substr(page.find("\"marks\":["));
-  const std::regex mark(R"(\[(\d+),\d+,\d+,)");
   std::size_t count = 0;
-  for (std::sregex_iterator m(marks.begin(), marks.end(), mark), none; m != none; ++m, ++count) {
-    EXPECT_LT(std::stoull((*m)[1]), end_ns) << "mark " << count;
+  for (const auto& mark :
+       testing_support::TextPattern(R"(\[([0-9]+),[0-9]+,[0-9]+,)").AllMatches(marks)) {
+    EXPECT_LT(std::stoull(mark[1]), end_ns) << "mark " << count;
+    ++count;
   }
   EXPECT_GT(count, 1000u);
 }

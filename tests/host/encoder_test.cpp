@@ -5,12 +5,12 @@
 #include <sys/sysmacros.h>
 
 #include <future>
-#include <regex>
 
 #include "host/files/message_tail.h"
 #include "host/recordings/video_export.h"
 #include "job.h"
 #include "private_mount.h"
+#include "support/text_pattern.h"
 
 namespace {
 
@@ -34,10 +34,10 @@ struct FramesSaid {
   int sent = -1;
 };
 FramesSaid FramesIn(const std::string& standard_error) {
-  std::smatch match;
-  static const std::regex kAfter("after ([0-9]+) of ([0-9]+) frames");
-  if (!std::regex_search(standard_error, match, kAfter)) return {};
-  return {std::stoi(match[1]), std::stoi(match[2])};
+  const auto said =
+      testing_support::TextPattern("after ([0-9]+) of ([0-9]+) frames").AllMatches(standard_error);
+  if (said.empty()) return {};
+  return {std::stoi(said[0][1]), std::stoi(said[0][2])};
 }
 
 void ExpectEncoderGone(const FakeEncoder& encoder, const Job& job) {
