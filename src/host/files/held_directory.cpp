@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -70,8 +71,13 @@ HeldDirectory::~HeldDirectory() {
 std::string HeldDirectory::HiddenName(std::string_view stem) const {
   long longest = ::fpathconf(fd_, _PC_NAME_MAX);
   if (longest <= 0) longest = NAME_MAX;
-  const std::size_t room = static_cast<std::size_t>(longest) - 2 - kRandomLetters;
-  return "." + std::string(stem.substr(0, room)) + "." + RandomLetters();
+  const auto longest_name = static_cast<std::size_t>(longest);
+  const std::size_t added = 2 + kRandomLetters;  // the two dots and the letters
+  const std::size_t room = longest_name > added ? longest_name - added : 0;
+  std::string name;
+  name.reserve(added + std::min(room, stem.size()));
+  name.append(".").append(stem.substr(0, room)).append(".").append(RandomLetters());
+  return name;
 }
 
 int HeldDirectory::CreateHiddenFile(std::string_view stem, std::string& name) const {
