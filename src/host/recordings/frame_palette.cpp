@@ -1,28 +1,45 @@
 #include "host/recordings/frame_palette.h"
 
+#include <cstring>
+
 namespace host {
 
-// Most neighbours share their colour (flat areas, the double scan's repeats), so the colour of
-// the pixel before is tried first and the table only for a change.
-bool FramePalette::Index(std::span<const std::uint8_t> rgb) {
+// The double scan shows every graphics row twice, so a row the same as the one above takes that
+// one's indices whole.
+bool FramePalette::Index(std::span<const std::uint8_t> rgb, int width) {
   colours_.fill(kEmpty);
   palette_.clear();
-  const std::size_t pixels = rgb.size() / 3;
-  indices_.resize(pixels);
+  const auto row_pixels = static_cast<std::size_t>(width);
+  const std::size_t row_bytes = 3 * row_pixels;
+  const std::size_t rows = row_bytes == 0 ? 0 : rgb.size() / row_bytes;
+  indices_.resize(rows * row_pixels);
+  for (std::size_t y = 0; y < rows; ++y) {
+    const std::uint8_t* row = rgb.data() + y * row_bytes;
+    std::uint8_t* indices = indices_.data() + y * row_pixels;
+    if (y > 0 && std::memcmp(row, row - row_bytes, row_bytes) == 0) {
+      std::memcpy(indices, indices - row_pixels, row_pixels);
+    } else if (!IndexRow(row, row_pixels, indices)) {
+      indices_.clear();
+      palette_.clear();
+      return false;
+    }
+  }
+  return true;
+}
+
+// Most neighbours share their colour (flat areas, doubled pixels), so the colour of the pixel
+// before is tried first and the table only for a change.
+bool FramePalette::IndexRow(const std::uint8_t* rgb, std::size_t pixels, std::uint8_t* indices) {
   std::uint32_t last = kEmpty;
   std::uint8_t last_index = 0;
   for (std::size_t p = 0; p < pixels; ++p) {
-    const std::uint8_t* px = rgb.data() + 3 * p;
+    const std::uint8_t* px = rgb + 3 * p;
     const std::uint32_t colour = std::uint32_t{px[0]} << 16 | std::uint32_t{px[1]} << 8 | px[2];
     if (colour != last) {
       std::size_t slot = (colour * 0x9E3779B1u) >> 22 & (kSlots - 1);
       while (colours_[slot] != colour && colours_[slot] != kEmpty) slot = (slot + 1) & (kSlots - 1);
       if (colours_[slot] == kEmpty) {
-        if (palette_.size() == 3 * 256) {
-          indices_.clear();
-          palette_.clear();
-          return false;
-        }
+        if (palette_.size() == 3 * 256) return false;
         colours_[slot] = colour;
         slot_index_[slot] = static_cast<std::uint8_t>(palette_.size() / 3);
         palette_.insert(palette_.end(), px, px + 3);
@@ -30,7 +47,7 @@ bool FramePalette::Index(std::span<const std::uint8_t> rgb) {
       last = colour;
       last_index = slot_index_[slot];
     }
-    indices_[p] = last_index;
+    indices[p] = last_index;
   }
   return true;
 }

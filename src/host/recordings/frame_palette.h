@@ -11,8 +11,9 @@ namespace host {
 
 class FramePalette {
  public:
-  // False, with nothing kept, for a picture of more than 256 colours.
-  bool Index(std::span<const std::uint8_t> rgb);
+  // `rgb` holds rows of `width` pixels. False, with nothing kept, for a picture of more than 256
+  // colours.
+  bool Index(std::span<const std::uint8_t> rgb, int width);
 
   std::span<const std::uint8_t> indices() const { return indices_; }
   // Three bytes (R, G, B) for each colour, in the order the picture first shows them.
@@ -21,6 +22,8 @@ class FramePalette {
  private:
   static constexpr std::size_t kSlots = 1024;  // a power of two, four times the colours at most
   static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
+
+  bool IndexRow(const std::uint8_t* rgb, std::size_t pixels, std::uint8_t* indices);
 
   std::vector<std::uint8_t> indices_;
   std::vector<std::uint8_t> palette_;

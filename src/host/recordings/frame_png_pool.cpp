@@ -62,7 +62,10 @@ void FramePngPool::Encode(const pc::FrameRecord& record, std::span<const std::ui
   job->rgb.assign(rgb.begin(), rgb.end());
   std::lock_guard lock(mutex_);
   waiting_.push_back(std::move(job));
-  work_.notify_one();
+  // A wake is a system call on the machine's thread (a quarter of its time, with one a frame):
+  // an idle pool thread is woken for a few frames at a time, and a busy one takes the next frame
+  // without one. At the limit the machine is about to wait for the pool, so one is woken anyway.
+  if (waiting_.size() >= kFramesPerWake || held_ >= most_held_) work_.notify_one();
 }
 
 void FramePngPool::Work() {

@@ -62,6 +62,8 @@ class FramePngPool {
   void WriteInOrder(std::unique_lock<std::mutex>& lock);
   void Stop();
 
+  static constexpr std::size_t kFramesPerWake = 4;
+
   int still_scale_;
   WriteFile write_;
   std::size_t most_held_;

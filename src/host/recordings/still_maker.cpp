@@ -32,7 +32,7 @@ StillMaker::StillMaker(int scale) {
 PngImage StillMaker::ImageOf(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb) {
   if (!scaler_) {
     const PixelShape shape = FramePixelShape(record.width, record.height);
-    if (!palette_.Index(rgb))
+    if (!palette_.Index(rgb, record.width))
       return {record.width, record.height, rgb, {}, shape.width, shape.height};
     return {record.width,       record.height, palette_.indices(),
             palette_.palette(), shape.width,   shape.height};
