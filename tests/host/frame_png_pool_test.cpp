@@ -134,7 +134,7 @@ TEST(FramePngPool, AnEncoderThatCannotEncodeSaysSoToTheWriter) {
         return false;
       });
   pc::FrameRecord record;
-  record.width = 2'000'000;  // wider than libpng takes
+  record.width = 2'000'000;  // and no pixels
   record.height = 1;
   pool.Encode(record, {});
   std::string error;

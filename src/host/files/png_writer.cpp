@@ -7,8 +7,6 @@
 #include <new>
 #include <numeric>
 
-#include "host/files/frame_png.h"
-
 namespace host {
 
 PixelShape FramePixelShape(int frame_width, int frame_height) {
@@ -38,11 +36,10 @@ void AppendToVector(png_structp png, png_bytep data, png_size_t size) {
 
 void NoFlush(png_structp) {}
 
-// Frames are written by the thousand. Their pictures are flat colours and rows repeated by
+// The beam view's frames, a few to a page. Their pictures are flat colours and rows repeated by
 // the double scan: long matches one pixel or one row back, which deflate's fastest levels find
 // as well as its slowest. Level 2 takes no longer than level 1 and makes files a tenth smaller;
-// level 3 and above cost a quarter more time and more for a few percent; every row filter tried
-// costs a pass over the row and turns the repeats into something deflate matches less well.
+// level 3 and above cost a quarter more time and more for a few percent.
 constexpr int kFrameDeflateLevel = 2;
 
 // `connect` points libpng at where the bytes go.
@@ -95,37 +92,14 @@ bool Encode(const PngImage& image, PngCompression compression, std::string& erro
   return true;
 }
 
-// A frame's palette image, the one written by the thousand, goes to libdeflate whole.
-bool FastPalette(const PngImage& image, PngCompression compression) {
-  return compression == PngCompression::kFast && !image.palette.empty();
-}
-
-bool EncodeFramePngOrSay(const PngImage& image, std::vector<std::uint8_t>& out,
-                         std::string& error) {
-  try {
-    if (EncodeFramePng(image, out)) return true;
-  } catch (const std::bad_alloc&) {
-  }
-  error = "out of memory";
-  return false;
-}
-
 }  // namespace
 
 bool WritePng(FILE* stream, const PngImage& image, PngCompression compression, std::string& error) {
-  if (FastPalette(image, compression)) {
-    std::vector<std::uint8_t> bytes;
-    if (!EncodeFramePngOrSay(image, bytes, error)) return false;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size()) return true;
-    error = "write error";
-    return false;
-  }
   return Encode(image, compression, error, [stream](png_structp png) { png_init_io(png, stream); });
 }
 
 bool EncodePng(const PngImage& image, PngCompression compression, std::vector<std::uint8_t>& out,
                std::string& error) {
-  if (FastPalette(image, compression)) return EncodeFramePngOrSay(image, out, error);
   return Encode(image, compression, error,
                 [&out](png_structp png) { png_set_write_fn(png, &out, AppendToVector, NoFlush); });
 }

@@ -1,4 +1,5 @@
-// PNG files through libpng: the machine's frames as RGB, the intro's pictures as paletted images.
+// PNG files through libpng: the beam view's frames as RGB, the intro's pictures as paletted
+// images. The frames a run writes by the thousand go through frame_png.h.
 #pragma once
 
 #include <cstdint>

@@ -187,7 +187,7 @@ void Screenshots::FrameDone(const pc::FrameRecord& record, std::span<const std::
   for (Shot& shot : shots_) {
     if (shot.frame != record.number || shot.taken) continue;
     std::string error;
-    // A write that failed says why in the file's own words (a full disk), else in libpng's.
+    // A write that failed says why in the file's own words (a full disk), else in the encoder's.
     std::string encoder_error;
     const bool encoded = stills_.Write(shot.file->stream(), record, rgb, encoder_error);
     const bool closed = shot.file->Close(error);

@@ -1,20 +1,18 @@
 #include "host/recordings/still_maker.h"
 
+#include "host/files/frame_png.h"
 #include "host/files/pending_file.h"
 #include "host/files/quoted_path.h"
 
 namespace host {
 
-namespace {}  // namespace
-
 bool WriteStillPng(const std::string& path, int width, int height,
                    std::span<const std::uint8_t> rgb, std::string& error) {
   auto file = PendingFile::Create(path, error);
   if (!file) return false;
-  // A write that failed says why in the file's own words (a full disk), else in libpng's.
+  // A write that failed says why in the file's own words (a full disk), else in the encoder's.
   std::string encoder_error;
-  const bool encoded =
-      WritePng(file->stream(), {width, height, rgb, {}}, PngCompression::kFast, encoder_error);
+  const bool encoded = WriteFramePng(file->stream(), {width, height, rgb, {}}, encoder_error);
   if (!file->Close(error)) return false;
   if (!encoded) {
     error = "cannot write " + QuotedPath(path) + ": " + encoder_error;
@@ -44,12 +42,12 @@ PngImage StillMaker::ImageOf(const pc::FrameRecord& record, std::span<const std:
 
 bool StillMaker::Write(FILE* stream, const pc::FrameRecord& record,
                        std::span<const std::uint8_t> rgb, std::string& error) {
-  return WritePng(stream, ImageOf(record, rgb), PngCompression::kFast, error);
+  return WriteFramePng(stream, ImageOf(record, rgb), error);
 }
 
 bool StillMaker::Encode(const pc::FrameRecord& record, std::span<const std::uint8_t> rgb,
                         std::vector<std::uint8_t>& png, std::string& error) {
-  return EncodePng(ImageOf(record, rgb), PngCompression::kFast, png, error);
+  return EncodeFramePng(ImageOf(record, rgb), png, error);
 }
 
 }  // namespace host
