@@ -26,6 +26,14 @@ Nanos Clock::NextLoudDue() const {
   return due;
 }
 
+Nanos Clock::NextDueOtherThan(const Timer& timer) const {
+  Nanos due = kNever;
+  for (const Timer* t : timers_) {
+    if (t != &timer) due = std::min(due, t->due_);
+  }
+  return due;
+}
+
 void Clock::Recompute() {
   next_due_ = kNever;
   for (const Timer* t : timers_) next_due_ = std::min(next_due_, t->due_);

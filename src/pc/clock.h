@@ -63,6 +63,8 @@ class Clock {
   Nanos next_due() const { return next_due_; }
   // When the next loud timer falls due.
   Nanos NextLoudDue() const;
+  // When the next timer other than `timer` falls due.
+  Nanos NextDueOtherThan(const Timer& timer) const;
 
   // The hot path under every port access: one add and one compare unless a timer is due.
   void advance(Nanos dt) {

@@ -39,6 +39,7 @@ Machine::Machine(const MachineConfig& config)
   vga_->ClaimPorts(bus_);
   vga_->SetLinesAtFrameEdges(config.shortcuts.lines_at_frame_edges);
   vga_->SetTrustingStoreMarks(config.shortcuts.stores_marked);
+  vga_->SetDrawnLinesInRuns(config.shortcuts.drawn_lines_in_runs);
   memory_.AttachVideo(vga_.get());
   vga_->OfferChainedStores(&memory_.chained_video_stores());
   video_bios_ = std::make_unique<VideoBios>(*this);

@@ -45,6 +45,9 @@ struct Shortcuts {
   // Stores into video memory mark their stretch as they land, and a drawn line whose stretch
   // no one wrote since it was last fetched is taken as it stands.
   bool stores_marked = true;
+  // While a frame is drawn, the lines that begin inside one step of the clock, before any other
+  // timer is due, are drawn one after another in one call of the line timer.
+  bool drawn_lines_in_runs = true;
 };
 
 struct MachineConfig {

@@ -125,7 +125,8 @@ void RunWholeIntro(const pc::Shortcuts& shortcuts, bool traced, Outputs& out) {
 constexpr pc::Shortcuts kNone{.leap_waits = false,
                               .unheard_sound_unmixed = false,
                               .lines_at_frame_edges = false,
-                              .stores_marked = false};
+                              .stores_marked = false,
+                              .drawn_lines_in_runs = false};
 
 struct Case {
   const char* name;
@@ -134,20 +135,36 @@ struct Case {
 };
 
 // Each shortcut alone, then all of them; without a trace to hear of every read, a leap goes on
-// past the beam's lines, the card's deliveries and the host's tick.
+// past the beam's lines, the card's deliveries and the host's tick. Drawn lines run on only
+// inside such a leap, so they are tried with one.
 const Case kCases[] = {
     {"waits leap",
-     {.unheard_sound_unmixed = false, .lines_at_frame_edges = false, .stores_marked = false},
+     {.unheard_sound_unmixed = false,
+      .lines_at_frame_edges = false,
+      .stores_marked = false,
+      .drawn_lines_in_runs = false},
      true},
     {"unheard sound unmixed",
-     {.leap_waits = false, .lines_at_frame_edges = false, .stores_marked = false},
+     {.leap_waits = false,
+      .lines_at_frame_edges = false,
+      .stores_marked = false,
+      .drawn_lines_in_runs = false},
      true},
     {"lines at frame edges",
-     {.leap_waits = false, .unheard_sound_unmixed = false, .stores_marked = false},
+     {.leap_waits = false,
+      .unheard_sound_unmixed = false,
+      .stores_marked = false,
+      .drawn_lines_in_runs = false},
      true},
     {"stores marked",
-     {.leap_waits = false, .unheard_sound_unmixed = false, .lines_at_frame_edges = false},
+     {.leap_waits = false,
+      .unheard_sound_unmixed = false,
+      .lines_at_frame_edges = false,
+      .drawn_lines_in_runs = false},
      true},
+    {"drawn lines in runs, waits leaping, no trace",
+     {.unheard_sound_unmixed = false, .lines_at_frame_edges = false, .stores_marked = false},
+     false},
     {"every shortcut", {}, true},
     {"every shortcut, no trace", {}, false},
 };

@@ -173,9 +173,32 @@ void Vga::WriteCrtc(std::uint8_t value) {
   crtc_.r[crtc_index_] = value;
 }
 
+void Vga::OnLineStart(Nanos due) {
+  StartLine(due);
+  if (lines_in_runs_) {
+    // Only this timer's calls move the others, so the first of them stays where it is.
+    const Nanos others = clock_.NextDueOtherThan(line_timer_);
+    while (NextLineRunsOn(others)) {
+      // In a drawn frame every line is an edge, as the timer's schedule would have it.
+      edge_line_ = line_;
+      StartLine(line_start_.due());
+    }
+  }
+  ScheduleLineTimer();
+}
+
+// The clock passes the next line's start in the step it is taking, and nothing else can happen
+// before it: no port is read or written inside a step, and no other timer falls due first (on a
+// tie the other may have been registered first). The frame's edges take the timer as ever.
+bool Vga::NextLineRunsOn(Nanos others_due) const {
+  if (!drawing_ || !frame_open_ || timing_stale_ || line_ >= timing_.display_lines) return false;
+  const Nanos next = line_start_.due();
+  return next <= clock_.now() && next < others_due;
+}
+
 // Each line's length and layout come from the registers in force when it starts, so a mode set
 // in the middle of a frame changes the lines that follow it and nothing before.
-void Vga::OnLineStart(Nanos due) {
+void Vga::StartLine(Nanos due) {
   // The lines before an edge went by uncounted; none of them had anything to do.
   if (line_ < edge_line_) {
     line_start_.Advance(line_span_, static_cast<std::uint64_t>(edge_line_ - line_));
@@ -203,7 +226,6 @@ void Vga::OnLineStart(Nanos due) {
   }
   line_start_.Advance(line_span_);
   ++line_;
-  ScheduleLineTimer();
 }
 
 // A drawn frame needs every displayed line as it starts; otherwise the timer waits for the next

@@ -83,6 +83,8 @@ class Vga : public IoDevice, public VideoWindow {
   // Off, every drawn line fetches its pixels and compares them with what its row shows, whether
   // a store landed there or not; the frames come out the same.
   void SetTrustingStoreMarks(bool on) { renderer_.SetTrustingStoreMarks(on); }
+  // Off, each drawn line has a call of the line timer of its own; the frames come out the same.
+  void SetDrawnLinesInRuns(bool on) { lines_in_runs_ = on; }
 
   std::uint8_t In8(std::uint16_t port) override {
     // Polled once per bus cycle by every wait loop, so it is answered before anything else.
@@ -143,6 +145,8 @@ class Vga : public IoDevice, public VideoWindow {
   void WriteCrtc(std::uint8_t value);
 
   void OnLineStart(Nanos due);
+  void StartLine(Nanos due);
+  bool NextLineRunsOn(Nanos others_due) const;
   void ScheduleLineTimer();
   int NextEdgeLine() const;
   void CountLinesUpTo(Nanos time);
@@ -186,6 +190,7 @@ class Vga : public IoDevice, public VideoWindow {
   int line_ = 0;
   int edge_line_ = 0;
   bool lines_at_edges_ = true;
+  bool lines_in_runs_ = true;
   std::uint8_t line_status_ = 0;
   Nanos display_end_ = 0;  // from here on the current line is outside the active display
   bool frame_open_ = false;
