@@ -22,6 +22,8 @@ constexpr int kEncoderOutputFd = 5;
 // A few frames in flight keep ffmpeg busy without holding much memory.
 constexpr std::size_t kVideoQueueFrames = 32;
 constexpr std::size_t kAudioQueueBytes = 4 << 20;
+// The most an unprivileged process may ask for, unless the system says otherwise.
+constexpr int kVideoPipeBytes = 1 << 20;
 
 // A pipe that no other child inherits (the encoder gets its end under a number of its own).
 bool MakePipe(int& read_end, int& write_end) {
@@ -138,6 +140,9 @@ std::unique_ptr<VideoExport> VideoExport::Start(const OutputTarget& target, Vide
     error = "cannot make a pipe for ffmpeg: " + WhyNoDescriptor(errno);
     return nullptr;
   }
+  // A pipe holds 64 KB unless asked for more: room for a whole frame spares the two ends a
+  // wake-up for every few lines of it. Where the system allows less, the pipe stays as it is.
+  ::fcntl(video_write, F_SETPIPE_SZ, kVideoPipeBytes);
   if (!MakePipe(audio_read, audio_write)) {
     error = "cannot make a pipe for ffmpeg: " + WhyNoDescriptor(errno);
     for (int fd : {video_read, video_write}) ::close(fd);
