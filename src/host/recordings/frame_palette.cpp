@@ -27,27 +27,25 @@ bool FramePalette::Index(std::span<const std::uint8_t> rgb, int width) {
   return true;
 }
 
-// Most neighbours share their colour (flat areas, doubled pixels), so the colour of the pixel
-// before is tried first and the table only for a change.
+// Every pixel goes to the table: a colour already there is found at the first slot it tries,
+// a branch the processor guesses right, where the colour of the pixel before, in the plasma or
+// the rotozoom, is as often not its own as it is.
 bool FramePalette::IndexRow(const std::uint8_t* rgb, std::size_t pixels, std::uint8_t* indices) {
-  std::uint32_t last = kEmpty;
-  std::uint8_t last_index = 0;
   for (std::size_t p = 0; p < pixels; ++p) {
     const std::uint8_t* px = rgb + 3 * p;
     const std::uint32_t colour = std::uint32_t{px[0]} << 16 | std::uint32_t{px[1]} << 8 | px[2];
-    if (colour != last) {
-      std::size_t slot = (colour * 0x9E3779B1u) >> 22 & (kSlots - 1);
-      while (colours_[slot] != colour && colours_[slot] != kEmpty) slot = (slot + 1) & (kSlots - 1);
-      if (colours_[slot] == kEmpty) {
-        if (palette_.size() == 3 * 256) return false;
-        colours_[slot] = colour;
-        slot_index_[slot] = static_cast<std::uint8_t>(palette_.size() / 3);
-        palette_.insert(palette_.end(), px, px + 3);
+    std::size_t slot = (colour * 0x9E3779B1u) >> 22 & (kSlots - 1);
+    while (colours_[slot] != colour) [[unlikely]] {
+        if (colours_[slot] == kEmpty) {
+          if (palette_.size() == 3 * 256) return false;
+          colours_[slot] = colour;
+          slot_index_[slot] = static_cast<std::uint8_t>(palette_.size() / 3);
+          palette_.insert(palette_.end(), px, px + 3);
+          break;
+        }
+        slot = (slot + 1) & (kSlots - 1);
       }
-      last = colour;
-      last_index = slot_index_[slot];
-    }
-    indices[p] = last_index;
+    indices[p] = slot_index_[slot];
   }
   return true;
 }
