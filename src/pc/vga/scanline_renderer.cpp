@@ -241,10 +241,23 @@ void ScanlineRenderer::Draw(int row, const LineFetch& fetch, bool registers_unch
       DrawColor256(row, out, twin, fetch, marks_.LastWritten(stretch.first, stretch.count, moment));
       if (twin) {
         prefilled_row_ = row + 1;
+        prefilled_stretch_ = stretch;
         row_black_[row + 1] = false;
       }
     }
   }
+}
+
+// The registers stand, so the line's fetch is the one before it: what Draw finds drawn already.
+bool ScanlineRenderer::DrawPrefilled(int row) {
+  if (row != prefilled_row_ || row != last_row_ + 1 || palette_stale_ || !trusting_marks_ ||
+      marks_.Marked(prefilled_stretch_.first, prefilled_stretch_.count)) {
+    return false;
+  }
+  NextMoment();
+  last_row_ = row;
+  prefilled_row_ = -1;
+  return true;
 }
 
 // The text renderer's rows stay its own while nothing else has drawn into them.

@@ -53,6 +53,10 @@ class ScanlineRenderer {
   // `registers_unchanged`: no register was written since the previous scan line.
   // `next_repeats`: the next scan line is due to show the same pixel row.
   void Draw(int row, const LineFetch& fetch, bool registers_unchanged, bool next_repeats);
+  // With no register written since the previous scan line: draws `row` if the previous line
+  // already drew it (the second line of a doubled pixel row) and nothing it shows was written
+  // since, as Draw would, without the fetch Draw is given. False, with nothing done, otherwise.
+  bool DrawPrefilled(int row);
   // Off, every graphics line fetches its pixel groups and compares them with what its row was
   // made from, written or not since; the rows come out the same.
   void SetTrustingStoreMarks(bool on) { trusting_marks_ = on; }
@@ -121,6 +125,7 @@ class ScanlineRenderer {
   std::uint64_t last_content_ = kNoContent;
   int last_row_ = -2;
   int prefilled_row_ = -1;
+  Stretch prefilled_stretch_;  // what the line that drew it fetched
   std::array<bool, kHeight> row_black_{};
   std::array<std::uint32_t, kHeight> row_versions_{};
   LineFetch last_fetch_;

@@ -348,9 +348,11 @@ void Vga::DrawLine(int line) {
   if (line < ScanlineRenderer::kHeight) {
     const bool registers_unchanged = !registers_written_;
     registers_written_ = false;
-    const bool next_repeats =
-        row_scan_ + 1 < scan_lines_per_row && !split_follows && line + 1 < timing_.display_lines;
-    renderer_.Draw(line, FetchFor(), registers_unchanged, next_repeats);
+    if (!registers_unchanged || !renderer_.DrawPrefilled(line)) {
+      const bool next_repeats =
+          row_scan_ + 1 < scan_lines_per_row && !split_follows && line + 1 < timing_.display_lines;
+      renderer_.Draw(line, FetchFor(), registers_unchanged, next_repeats);
+    }
   }
   // The line that matches the line compare is still drawn from the running address; the counters
   // are cleared at its end, so the split shows from the next line on (and a line compare of 0
