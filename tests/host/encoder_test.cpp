@@ -25,8 +25,10 @@ const std::vector<std::string> kShortRun = {"--stop-after-frames", "30"};
 // Longer than any test waits for: a run that gets to its end has gone on feeding a dead encoder.
 const std::vector<std::string> kLongRun = {"--stop-after-frames", "3000"};
 
-// Reads everything on both inputs, with the sound read by a child of its own.
-const std::string kReadsEverything = "cat <&3 >/dev/null & cat <&4 >/dev/null & wait";
+// Reads everything on both inputs, each by a child of its own: the frames a page at a time,
+// slower than the run sends them, so that their pipe fills while the run goes on.
+const std::string kReadsSlowly =
+    "while head -c 4096 <&3 >/dev/null; do :; done & cat <&4 >/dev/null & wait";
 
 // Frames the encoder took and frames the run sent it, from "after N of M frames".
 struct FramesSaid {
@@ -126,7 +128,7 @@ TEST(Encoder, AnEncoderThatEndsEarlyEndsTheRunAtOnce) {
        "ffmpeg exited early, after 5 of"},
       {"is killed", "head -c 2304000 <&3 >/dev/null; kill -9 $$", Then::kNothing,
        "ffmpeg was killed by signal 9 (SIGKILL) after 5 of"},
-      {"is killed, its children holding its pipes", kReadsEverything, Then::kStopItsFamilyAndKillIt,
+      {"is killed, its children holding its pipes", kReadsSlowly, Then::kStopItsFamilyAndKillIt,
        "ffmpeg was killed by signal 9 (SIGKILL) after"},
   };
   for (const Case& c : cases) {
@@ -165,7 +167,7 @@ TEST(Encoder, AStuckEncoderIsEndedOnceItsPatienceIsOver) {
   const Case cases[] = {
       {"never reads", "sleep 1000", Then::kNothing,
        "ffmpeg took no input for 3 s while the run waited on it, after 0 of"},
-      {"is stopped", kReadsEverything, Then::kStopIt,
+      {"is stopped", kReadsSlowly, Then::kStopIt,
        "ffmpeg took no input for 3 s while the run waited on it, after"},
       {"reads everything and never exits",
        "cat <&3 >/dev/null & cat <&4 >/dev/null; wait; exec sleep 1000", Then::kNothing,

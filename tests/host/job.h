@@ -225,7 +225,8 @@ class FakeEncoder {
   }
   bool started() const { return std::filesystem::exists(dir_ / "pid"); }
   // Whether the pipe it reads as `fd` (3 the frames, 4 the sound) is full, so that whoever writes
-  // into it waits: looked at through a reader of the test's own on the same pipe.
+  // into it waits: looked at through a reader of the test's own on the same pipe. A writer of
+  // frames larger than a page may wait with a page of the pipe's room still unfilled.
   bool InputFull(int fd) const {
     const int pipe =
         ::open(("/proc/" + std::to_string(pid()) + "/fd/" + std::to_string(fd)).c_str(),
@@ -233,7 +234,9 @@ class FakeEncoder {
     if (pipe < 0) return false;
     int unread = 0;
     const int size = ::fcntl(pipe, F_GETPIPE_SZ);
-    const bool full = ::ioctl(pipe, FIONREAD, &unread) == 0 && size > 0 && unread > size - 4096;
+    constexpr int kPage = 4096;
+    const bool full =
+        ::ioctl(pipe, FIONREAD, &unread) == 0 && size > 0 && unread > size - 2 * kPage;
     ::close(pipe);
     return full;
   }
