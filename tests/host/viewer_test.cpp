@@ -28,7 +28,6 @@ using host_test::Ended;
 using host_test::Job;
 using host_test::TempDir;
 using host_test::Xvfb;
-using namespace std::chrono_literals;
 
 bool Tools() {
   return !host::FindOnPath("Xvfb").empty() && !host::FindOnPath("xdotool").empty() &&
@@ -596,10 +595,12 @@ TEST(Viewer, WithTheMarksOnTheOverlayNamesTheRoutineNearestTheBeam) {
 
 namespace {
 
-// Marks its rotozoom, then takes two seconds of frames to its plasma with a few milliseconds of
-// the host's time each: a run that goes to the plasma unseen takes a while to get there.
+// Marks its rotozoom, then runs frames until `to_the_plasma` lets it mark its plasma: a run that
+// goes to the plasma unseen goes on for as long as the test holds it there.
 class SlowToThePlasma : public pc::Program {
  public:
+  explicit SlowToThePlasma(const std::atomic<bool>& to_the_plasma)
+      : to_the_plasma_(to_the_plasma) {}
   void Build(pc::ProgramImage&) override {}
   void Main(pc::Runtime& runtime) override {
     pc::ProgramFace& m = runtime.face();
@@ -608,15 +609,13 @@ class SlowToThePlasma : public pc::Program {
       m.In8Until(0x3DA, 0x08, 0x00);
     };
     m.Mark("rotozoom");
-    // The program's own slowness, which the jump must run through; the test waits on states.
-    constexpr auto kHostTimePerFrame = 5ms;
-    for (int n = 0; n < 140; ++n) {
-      frame();
-      std::this_thread::sleep_for(kHostTimePerFrame);
-    }
+    while (!to_the_plasma_) frame();
     m.Mark("plasma");
     for (;;) frame();
   }
+
+ private:
+  const std::atomic<bool>& to_the_plasma_;
 };
 
 // A jump that takes longer than a moment says where it goes over the picture it left, and the
@@ -647,17 +646,20 @@ TEST(Viewer, AJumpThatTakesAWhileSaysWhereItGoes) {
       return state();
     });
   };
+  // The program reaches its plasma once the jump has said where it goes (or the wait gave up).
+  std::atomic<bool> to_the_plasma{false};
   hooks.window_opened = [&] {
     script = std::thread([&] {
       reached([&] { return turn.frame >= 10; });
       Press("Next");
       said = reached([&] { return turn.jump_said; });
+      to_the_plasma = true;
       reached([&] { return !turn.jump_said && scenes_shown.back() == "plasma"; });
       Press("Escape");
     });
   };
   const int code = host::RunSession(
-      host::Options{}, [] { return std::make_unique<SlowToThePlasma>(); }, hooks);
+      host::Options{}, [&] { return std::make_unique<SlowToThePlasma>(to_the_plasma); }, hooks);
   script.join();
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(said) << "the jump went by without a word";
