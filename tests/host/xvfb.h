@@ -1,5 +1,5 @@
-// An X server of the test's own for as long as it lives, on a display number the server picks
-// itself (so that tests running side by side never meet), set as DISPLAY.
+// An X server of the test's own for as long as it lives, on a display number of its own, set as
+// DISPLAY.
 #pragma once
 
 #include <fcntl.h>
@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 
@@ -17,19 +18,31 @@ namespace host_test {
 
 class Xvfb {
  public:
+  // Servers that pick the lowest free number themselves meet: one that is ending gives its
+  // number up before it has removed its socket, so the next one to take the number loses its
+  // socket to it, and its clients find no server there. So each test process counts through
+  // numbers of its own, from one its process id picks; a number another server holds makes
+  // that one exit at once, and the next is tried.
   Xvfb() {
+    static std::atomic<int> started{0};
+    const int base = 1000 + static_cast<int>(::getpid() % 6000) * 10;
+    for (int tries = 0; tries < 10 && pid_ <= 0; ++tries) Start(base + started++ % 10);
+  }
+  ~Xvfb() { Kill(); }
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+
+ private:
+  void Start(int number) {
     int fds[2];
     if (::pipe(fds) != 0) return;
+    const std::string display = ":" + std::to_string(number);
     const std::string fd = std::to_string(fds[1]);
-    char* argv[] = {const_cast<char*>("Xvfb"),
-                    const_cast<char*>("-displayfd"),
-                    const_cast<char*>(fd.c_str()),
-                    const_cast<char*>("-screen"),
-                    const_cast<char*>("0"),
-                    const_cast<char*>("800x600x24"),
-                    const_cast<char*>("-nolisten"),
-                    const_cast<char*>("tcp"),
-                    nullptr};
+    char* argv[] = {const_cast<char*>("Xvfb"),       const_cast<char*>(display.c_str()),
+                    const_cast<char*>("-displayfd"), const_cast<char*>(fd.c_str()),
+                    const_cast<char*>("-screen"),    const_cast<char*>("0"),
+                    const_cast<char*>("800x600x24"), const_cast<char*>("-nolisten"),
+                    const_cast<char*>("tcp"),        nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
@@ -38,21 +51,19 @@ class Xvfb {
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     // The server writes its display number and a line end once it takes connections, and
-    // gives up should the line end find no reader.
-    std::string number;
-    for (char c = 0; pid_ > 0 && c != '\n' && ::read(fds[0], &c, 1) == 1;) number += c;
+    // gives up should the line end find no reader; on a number already held it exits first.
+    std::string written;
+    for (char c = 0; pid_ > 0 && c != '\n' && ::read(fds[0], &c, 1) == 1;) written += c;
     ::close(fds[0]);
-    if (!number.ends_with('\n')) {
+    if (!written.ends_with('\n')) {
       Kill();
       return;
     }
-    display_ = ":" + std::to_string(std::atoi(number.c_str()));
+    display_ = display;
     ::setenv("DISPLAY", display_.c_str(), 1);
   }
-  ~Xvfb() { Kill(); }
-  Xvfb(const Xvfb&) = delete;
-  Xvfb& operator=(const Xvfb&) = delete;
 
+ public:
   bool running() const { return pid_ > 0; }
   const std::string& display() const { return display_; }
 
