@@ -46,7 +46,7 @@ cleanup() {
 trap cleanup EXIT
 
 # The server writes its display number once it takes connections.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 2>/dev/null 3>"$work/display" &
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 2>/dev/null 3>"$work/display" &
 xvfb=$!
 until [ -s "$work/display" ]; do
   kill -0 "$xvfb" 2>/dev/null || { echo "window_stop.sh: Xvfb did not start" >&2; exit 1; }

@@ -175,6 +175,8 @@ class Job {
     if (!ended_ && ::waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
     return ended_;
   }
+  // What the job has written on standard error so far (for a test that gives up on it).
+  std::string StandardErrorSoFar() const { return ReadFile(streams_ / "err"); }
   // Waits up to `limit`; a job still running then is killed (and reported as such).
   Ended Wait(std::chrono::milliseconds limit = kHangGuard) {
     Ended e;

@@ -34,10 +34,12 @@ bool Tools() {
          !host::FindOnPath("xwd").empty();
 }
 
-// Types keys into the window (held down and let go, as a hand would).
+// Types keys into the window (held down and let go, as a hand would), once there is one; a window
+// that never comes is given up on after the hang guard, and the test's next wait says so.
 void Press(const std::string& keys) {
   const std::string command =
-      "xdotool search --sync --onlyvisible --name '^LATCHWORK' key --window %1 " + keys +
+      "timeout " + std::to_string(host_test::kHangGuard.count() / 1000) +
+      " xdotool search --sync --onlyvisible --name '^LATCHWORK' key --window %1 " + keys +
       " >/dev/null 2>&1";
   std::system(command.c_str());
 }
@@ -673,10 +675,14 @@ TEST(Viewer, SaysWhatItCannotDoMuteWithoutASoundDeviceAScaleBeyondTheScreen) {
   Xvfb x;  // 800 x 600
   ASSERT_TRUE(x.running());
   Job job({"--scale", "3", "--start-at", "lens"}, {"SDL_AUDIODRIVER=no-such-driver"});
-  EXPECT_TRUE(host_test::WaitUntil([] {
-    const Geometry g = WindowGeometry();
+  Geometry g;
+  ASSERT_TRUE(host_test::WaitUntil([&] {
+    g = WindowGeometry();
     return g.width == 640 && g.height == 480;
-  })) << "the window at --scale 2, the largest that fits";
+  })) << "the window at --scale 2, the largest that fits, not "
+      << g.width << " x " << g.height
+      << (job.HasEnded() ? "; the run has ended" : "; the run goes on") << ", and said:\n"
+      << job.StandardErrorSoFar();
   Press("m");
   EXPECT_EQ(WaitForTitle("LATCHWORK - muted (no sound device)"),
             "LATCHWORK - muted (no sound device)");

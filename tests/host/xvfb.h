@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -23,6 +24,9 @@ class Xvfb {
   // socket to it, and its clients find no server there. So each test process counts through
   // numbers of its own, from one its process id picks; a number another server holds makes
   // that one exit at once, and the next is tried.
+  // The server runs with -noreset: by default it starts itself afresh whenever its last client
+  // leaves (a test's every look with xdotool is a client that comes and goes), and drops a client
+  // that connects while it does, which a run then reports as no X server there.
   Xvfb() {
     static std::atomic<int> started{0};
     const int base = 1000 + static_cast<int>(::getpid() % 6000) * 10;
@@ -38,16 +42,16 @@ class Xvfb {
     if (::pipe(fds) != 0) return;
     const std::string display = ":" + std::to_string(number);
     const std::string fd = std::to_string(fds[1]);
-    char* argv[] = {const_cast<char*>("Xvfb"),       const_cast<char*>(display.c_str()),
-                    const_cast<char*>("-displayfd"), const_cast<char*>(fd.c_str()),
-                    const_cast<char*>("-screen"),    const_cast<char*>("0"),
-                    const_cast<char*>("800x600x24"), const_cast<char*>("-nolisten"),
-                    const_cast<char*>("tcp"),        nullptr};
+    std::vector<std::string> arguments = {"Xvfb", display,      "-displayfd", fd,    "-screen",
+                                          "0",    "800x600x24", "-nolisten",  "tcp", "-noreset"};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
-    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv, environ) != 0) pid_ = 0;
+    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     // The server writes its display number and a line end once it takes connections, and
