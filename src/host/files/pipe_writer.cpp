@@ -21,6 +21,12 @@ constexpr auto kQueuePoll = std::chrono::milliseconds(kWatchedPollMs);
 // A chunk goes into the pipe a pipe's worth at a time, so that a watch sees the reader take a
 // large frame bit by bit.
 constexpr std::size_t kSliceBytes = 64 << 10;
+
+// Whether the last reader of the pipe behind `fd` has closed its end, waiting up to `wait_ms`.
+bool ReaderGone(int fd, int wait_ms) {
+  pollfd watched{fd, 0, 0};  // only POLLERR: the last reader closed its end
+  return ::poll(&watched, 1, wait_ms) > 0 && (watched.revents & POLLERR) != 0;
+}
 }  // namespace
 
 PipeWriter::PipeWriter(int fd, std::size_t max_queued_bytes, const StopSwitch& stop)
@@ -86,16 +92,15 @@ std::uint64_t PipeWriter::chunks_read() const {
 }
 
 // Bytes in the pipe are not yet read: the reader has taken everything only once the pipe is
-// empty, and it may still go away before.
+// empty, and it may still go away before. One that went away with the pipe empty, but before the
+// pipe was closed, never saw where its input ends: it left early all the same.
 bool PipeWriter::WaitUntilRead() {
   for (;;) {
     int unread = 0;
     const bool known = ::ioctl(fd_, FIONREAD, &unread) == 0;
     unread_now_ = known ? static_cast<std::uint64_t>(unread) : 0;
-    if (!known || unread == 0) return true;
-    pollfd watched{fd_, 0, 0};  // only POLLERR: the last reader closed its end
-    if (::poll(&watched, 1, kWatchedPollMs) > 0 && (watched.revents & POLLERR) != 0) return false;
-    if (GivingUp()) return false;
+    if (!known || unread == 0) return !ReaderGone(fd_, 0);
+    if (ReaderGone(fd_, kWatchedPollMs) || GivingUp()) return false;
   }
 }
 

@@ -26,7 +26,8 @@ class PipeWriter {
   // One chunk: a frame, or a run of sound.
   void Write(std::vector<std::uint8_t> chunk);
   // Writes out what is queued, waits until the reader has taken every byte of it, and closes
-  // the pipe. False if the reader went away before that, or the run was abandoned.
+  // the pipe. False if the reader went away before the pipe was closed (every byte taken or
+  // not), or the run was abandoned.
   bool Close();
   // Stops writing at once: the reader is gone or no longer wanted.
   void Abort();
