@@ -12,8 +12,10 @@
 
 namespace host {
 
-// Appends the file's bytes to `out`; false, saying so, only when memory runs out.
+// Appends the file's bytes to `out`; false, saying why, for pixels that do not fill the image's
+// size or when memory runs out.
 bool EncodeFramePng(const PngImage& image, std::vector<std::uint8_t>& out, std::string& error);
+// The same bytes written to `stream`; false, saying why, as above or when the write fails.
 bool WriteFramePng(FILE* stream, const PngImage& image, std::string& error);
 
 }  // namespace host

@@ -35,16 +35,13 @@ bool FramePalette::IndexRow(const std::uint8_t* rgb, std::size_t pixels, std::ui
     const std::uint8_t* px = rgb + 3 * p;
     const std::uint32_t colour = std::uint32_t{px[0]} << 16 | std::uint32_t{px[1]} << 8 | px[2];
     std::size_t slot = (colour * 0x9E3779B1u) >> 22 & (kSlots - 1);
-    while (colours_[slot] != colour) [[unlikely]] {
-        if (colours_[slot] == kEmpty) {
-          if (palette_.size() == 3 * 256) return false;
-          colours_[slot] = colour;
-          slot_index_[slot] = static_cast<std::uint8_t>(palette_.size() / 3);
-          palette_.insert(palette_.end(), px, px + 3);
-          break;
-        }
-        slot = (slot + 1) & (kSlots - 1);
-      }
+    while (colours_[slot] != colour && colours_[slot] != kEmpty) slot = (slot + 1) & (kSlots - 1);
+    if (colours_[slot] == kEmpty) [[unlikely]] {
+      if (palette_.size() == 3 * 256) return false;
+      colours_[slot] = colour;
+      slot_index_[slot] = static_cast<std::uint8_t>(palette_.size() / 3);
+      palette_.insert(palette_.end(), px, px + 3);
+    }
     indices[p] = slot_index_[slot];
   }
   return true;
